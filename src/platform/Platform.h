@@ -1,0 +1,35 @@
+#pragma once
+
+#include "platform/Failure.h"
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+// The operating-system seam: everything the core needs from the system.
+// One implementation per platform (Platform_posix.cpp, Platform_win.cpp).
+namespace platform {
+
+// A UTF-8 text (as typed or picked by the user) as a path, unchanged.
+std::filesystem::path pathFromUtf8(const std::string& text);
+std::string utf8FromPath(const std::filesystem::path& path);
+
+// The whole content of a file. Others may read it meanwhile, not write it.
+Expected<std::string> readFile(const std::filesystem::path& path);
+
+// Replaces the content of `path` durably and atomically: a temporary file
+// beside the target is written, flushed to disk and renamed over it. A
+// symbolic link is followed and stays a link; permission bits are kept; a
+// target we may not write is a failure even where a rename would succeed.
+// On failure the old file is untouched and no temporary file is left.
+std::optional<Failure> replaceFile(const std::filesystem::path& path, std::string_view bytes);
+
+// Asks the system to open (start) a file, without waiting for it. The path
+// is never interpreted as a command line.
+std::optional<Failure> openWithShell(const std::filesystem::path& path);
+
+// The folder holding the running executable.
+std::filesystem::path executableFolder();
+
+} // namespace platform

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "platform/Failure.h"
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace torrc {
+
+// What starts the browser; the window passes the system's, tests their own.
+class Shell {
+public:
+    virtual ~Shell() = default;
+    virtual std::optional<platform::Failure> open(const std::filesystem::path& file) = 0;
+};
+
+// The system's shell.
+class SystemShell final : public Shell {
+public:
+    std::optional<platform::Failure> open(const std::filesystem::path& file) override;
+};
+
+// What the window must do after Start. An empty message shows no box; an
+// empty log line writes none.
+struct StartOutcome {
+    enum class Focus { None, Executable, Configuration };
+
+    std::string message;
+    Focus focus = Focus::None;
+    bool selectAll = false;
+    std::string logLine;
+};
+
+struct StartInput {
+    std::string executablePath;
+    std::string configurationPath;
+    std::vector<std::string> chosenEntries;
+};
+
+// Checks both paths, rewrites the exit-node line of torrc, opens the browser
+// and returns the log line. Stops at the first failure; what was done before
+// it stays done.
+StartOutcome runStart(const StartInput& input, Shell& shell);
+
+} // namespace torrc

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "platform/Failure.h"
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace torrc {
+
+// Chosen by the byte-order mark; a file without one is kept as its bytes
+// (the system's ANSI code page on Windows, whatever the user's locale is
+// elsewhere), never decoded, so that no line is altered by a round trip.
+enum class Encoding { Ansi, Utf8, Utf16LE, Utf16BE };
+
+// torrc as lines, each held in the file's own code units (for UTF-16 the
+// unit pairs in the file's byte order), without line ends.
+struct TorrcText {
+    Encoding encoding = Encoding::Ansi;
+    std::vector<std::string> lines;
+};
+
+// Plain ASCII text in the code units of `encoding`.
+std::string encodeAscii(std::string_view ascii, Encoding encoding);
+
+// Lines end at CR LF, CR or LF; a final line end makes no extra line. A NUL
+// character, or a UTF-16 file of odd length, is refused: such a file is not
+// text, and rewriting it would lose what follows.
+platform::Expected<TorrcText> parseTorrc(std::string_view bytes);
+
+// The encoding's byte-order mark, then every line followed by CR LF.
+std::string serializeTorrc(const TorrcText& text);
+
+platform::Expected<TorrcText> readTorrc(const std::filesystem::path& path);
+std::optional<platform::Failure> writeTorrc(const std::filesystem::path& path, const TorrcText& text);
+
+} // namespace torrc

@@ -1,0 +1,84 @@
+// Runs as an unprivileged user (see UnprivilegedMain.cpp), so permission bits
+// really stop reads and writes here.
+#include "platform/Platform.h"
+#include "torrc/StartCommand.h"
+
+#include "support/Bytes.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::readBytes;
+using testing_support::TempDir;
+using testing_support::writeBytes;
+
+class NoShell : public torrc::Shell {
+public:
+    std::optional<platform::Failure> open(const fs::path&) override
+    {
+        ++opened;
+        return std::nullopt;
+    }
+    int opened = 0;
+};
+
+TEST(Permissions, TheseTestsRunUnprivileged)
+{
+    EXPECT_NE(::geteuid(), 0u);
+}
+
+TEST(Permissions, StartReportsPermissionFailuresAndKeepsTheFile)
+{
+    struct Case {
+        const char* name;
+        fs::perms filePerms;
+        fs::perms folderPerms;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"unreadable torrc", fs::perms::none, fs::perms::owner_all, "Failed to read torrc: "},
+        {"read-only torrc", fs::perms::owner_read, fs::perms::owner_all, "Failed to write torrc: "},
+        {"folder that cannot be written", fs::perms::owner_read | fs::perms::owner_write,
+            fs::perms::owner_read | fs::perms::owner_exec, "Failed to write torrc: "},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        const auto folder = dir / "Tor";
+        fs::create_directory(folder);
+        const auto torrc = folder / "torrc";
+        writeBytes(torrc, "ExitNodes {US}\n");
+        fs::permissions(torrc, c.filePerms);
+        fs::permissions(folder, c.folderPerms);
+
+        NoShell shell;
+        const auto outcome = torrc::runStart({"/bin/true", torrc.string(), {"DE = Germany"}}, shell);
+
+        EXPECT_EQ(outcome.message.rfind(c.message, 0), 0u) << c.name << ": " << outcome.message;
+        EXPECT_NE(outcome.message.find("Permission denied"), std::string::npos) << c.name << ": " << outcome.message;
+        EXPECT_EQ(outcome.focus, torrc::StartOutcome::Focus::Configuration) << c.name;
+        EXPECT_TRUE(outcome.selectAll) << c.name;
+        EXPECT_EQ(shell.opened, 0) << c.name;
+        fs::permissions(folder, fs::perms::owner_all);
+        fs::permissions(torrc, fs::perms::owner_read | fs::perms::owner_write);
+        EXPECT_EQ(readBytes(torrc), "ExitNodes {US}\n") << c.name;
+        EXPECT_EQ(dir.listing(), "Tor") << c.name;
+        EXPECT_EQ(fs::directory_iterator(folder)->path().filename(), "torrc") << c.name;
+    }
+}
+
+TEST(Permissions, ProgramThatMayNotBeRunIsALaunchFailure)
+{
+    TempDir dir;
+    writeBytes(dir / "firefox", "#!/bin/sh\n");
+    fs::permissions(dir / "firefox", fs::perms::owner_read | fs::perms::owner_write);
+    const auto failure = platform::openWithShell(dir / "firefox");
+    ASSERT_TRUE(failure);
+    EXPECT_NE(failure->text.find("Permission denied"), std::string::npos) << failure->text;
+}
+
+} // namespace
