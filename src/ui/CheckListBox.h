@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QListWidget>
+#include <QStringList>
+
+// A list of text entries, each with a check box, kept in ascending
+// case-insensitive order of the entry text.
+class CheckListBox : public QListWidget {
+    Q_OBJECT
+
+public:
+    explicit CheckListBox(QWidget* parent = nullptr);
+
+    // Adds an unchecked entry at its sorted place.
+    void addEntry(const QString& text);
+    bool containsEntry(const QString& text) const; // case-insensitive
+    QStringList entries() const;
+    bool isChecked(int row) const;
+    void setChecked(int row, bool checked);
+
+    // A batch of changes between these is painted once.
+    void beginUpdate();
+    void endUpdate();
+};

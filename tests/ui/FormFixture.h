@@ -1,0 +1,55 @@
+#pragma once
+
+#include "ui/Main.h"
+
+#include "support/TempDir.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QStringList>
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <memory>
+#include <vector>
+
+// A real window on a temporary settings folder, with the system's shell and
+// with dialogs answered by the test.
+class FormFixture : public testing::Test {
+protected:
+    testing_support::TempDir dir;
+    std::unique_ptr<TMainForm> form;
+
+    std::deque<QString> fileAnswers;     // next answers of the file dialog; "" = cancel
+    std::vector<FileRequest> fileRequests;
+    QStringList messages;
+
+    // Creates and shows the window; FormCreate runs now.
+    TMainForm& createForm();
+    // Closes the window as the user would; FormClose runs now.
+    void closeForm();
+
+    template <typename T>
+    T* find(const char* name) const
+    {
+        auto* control = form->findChild<T*>(QString::fromLatin1(name));
+        EXPECT_NE(control, nullptr) << name;
+        return control;
+    }
+    QListWidget* list(const char* name) const { return find<QListWidget>(name); }
+    QLineEdit* edit(const char* name) const { return find<QLineEdit>(name); }
+    QString labelText(const char* name) const { return find<QLabel>(name)->text(); }
+    void click(const char* buttonName) const;
+    // Clicks the check box of the entry, as the user would.
+    void clickCheck(const char* listName, const QString& entry) const;
+    QStringList entries(const char* listName) const;
+    QStringList checkedEntries(const char* listName) const;
+    QStringList logLines() const;
+
+    // A small program that leaves `marker` when it runs, as the browser.
+    std::filesystem::path makeBrowser(const std::filesystem::path& marker) const;
+};

@@ -1,0 +1,37 @@
+// Runs as an unprivileged user (see UiTestMain.cpp), so permission bits
+// really stop reads and writes here.
+#include "FormFixture.h"
+
+#include "support/Bytes.h"
+
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::readBytes;
+using testing_support::writeBytes;
+
+class Permissions : public FormFixture {};
+
+TEST_F(Permissions, ReadOnlyTorrcIsAWriteFailureAndStaysAsItWas)
+{
+    ASSERT_NE(::geteuid(), 0u);
+    createForm();
+    const auto torrc = dir / "torrc";
+    writeBytes(torrc, "ExitNodes {US}\n");
+    fs::permissions(torrc, fs::perms::owner_read);
+    edit("ExecutableEdit")->setText("/bin/true");
+    edit("ConfigurationEdit")->setText(QString::fromStdString(torrc.string()));
+    click("StartButton");
+
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].startsWith("Failed to write torrc: ")) << messages[0].toStdString();
+    EXPECT_TRUE(messages[0].contains("Permission denied")) << messages[0].toStdString();
+    EXPECT_EQ(form->focusWidget(), edit("ConfigurationEdit"));
+    EXPECT_EQ(edit("ConfigurationEdit")->selectedText(), edit("ConfigurationEdit")->text());
+    EXPECT_EQ(readBytes(torrc), "ExitNodes {US}\n");
+    EXPECT_TRUE(logLines().isEmpty());
+}
+
+} // namespace
