@@ -35,3 +35,39 @@ TEST_F(Permissions, ReadOnlyTorrcIsAWriteFailureAndStaysAsItWas)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(Permissions, UnwritableSettingsFolderKeepsThePreviousFileAndTheWindowCloses)
+{
+    ASSERT_NE(::geteuid(), 0u);
+    const auto ini = dir / "Quellmark.ini";
+    const std::string previous = "\xEF\xBB\xBF[Quellmark]\r\nExit=DE\r\nExec=\r\nConf=\r\n\r\n";
+    writeBytes(ini, previous);
+    createForm();
+    click("NoneButton");
+    fs::permissions(dir.path(), fs::perms::owner_read | fs::perms::owner_exec);
+    closeForm();
+    fs::permissions(dir.path(), fs::perms::owner_all);
+
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].startsWith("Failed to write Quellmark.ini: ")) << messages[0].toStdString();
+    EXPECT_TRUE(messages[0].contains("Permission denied")) << messages[0].toStdString();
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_EQ(readBytes(ini), previous);
+    EXPECT_EQ(dir.listing(), "Quellmark.ini");
+}
+
+TEST_F(Permissions, UnreadableSettingsFileIsReportedAtStart)
+{
+    const auto ini = dir / "Quellmark.ini";
+    writeBytes(ini, "[Quellmark]\nExit=DE\n");
+    fs::permissions(ini, fs::perms::none);
+    createForm();
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].startsWith("Failed to read Quellmark.ini: ")) << messages[0].toStdString();
+    EXPECT_TRUE(messages[0].contains("Permission denied")) << messages[0].toStdString();
+    EXPECT_EQ(list("RightListBox")->count(), 0);
+}
+
+} // namespace

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The "Exit" setting: the chosen countries as codes joined by "|".
+namespace settings {
+
+// The items of an Exit value. Besides "|", blanks (codes 1 to 32) separate
+// items; double quotes enclose one item ("" inside them is one quote); a NUL
+// ends the value. Empty items are kept: the caller decides what they mean.
+std::vector<std::string> splitExitItems(std::string_view value);
+
+// Catalogue entries for the two-character items that name a known code
+// (case-sensitive), in the value's order, repeats included.
+std::vector<std::string> chosenEntriesFromExit(std::string_view value);
+
+// The Exit value for catalogue entries: their codes joined by "|".
+std::string exitValue(const std::vector<std::string>& chosenEntries);
+
+} // namespace settings

@@ -1,0 +1,174 @@
+#include "settings/Settings.h"
+
+#include "FailureMessage.h"
+#include "support/Bytes.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+using settings_testing::isFailureMessage;
+using testing_support::fixture;
+using testing_support::hex;
+using testing_support::readBytes;
+using testing_support::TempDir;
+using testing_support::writeBytes;
+
+const std::string kCurrentExecutable = "/current/browser";
+const std::string kCurrentConfiguration = "/current/torrc";
+const std::vector<std::string> kGermanyAndNetherlands = {"DE = Germany", "NL = Netherlands"};
+
+settings::LoadOutcome loadFrom(const TempDir& folder)
+{
+    return settings::load(folder.path(), kCurrentExecutable, kCurrentConfiguration);
+}
+
+TEST(SettingsFirstRun, LoadWithoutAFileChangesNothing)
+{
+    const TempDir folder;
+    const auto outcome = loadFrom(folder);
+    EXPECT_FALSE(outcome.fileFound);
+    EXPECT_FALSE(outcome.message.has_value());
+    EXPECT_FALSE(outcome.setNodeCount);
+    EXPECT_TRUE(outcome.chosenEntries.empty());
+    EXPECT_EQ(outcome.executable, kCurrentExecutable);
+    EXPECT_EQ(outcome.configuration, kCurrentConfiguration);
+    EXPECT_EQ(folder.listing(), "");
+}
+
+TEST(SettingsFirstRun, SaveCreatesTheFile)
+{
+    const TempDir folder;
+    EXPECT_EQ(settings::save(folder.path(), kGermanyAndNetherlands, "/x/firefox", "/x/torrc"), std::nullopt);
+    EXPECT_EQ(hex(readBytes(folder / "Quellmark.ini")), hex(fixture("settings/first-run.ini")));
+    EXPECT_EQ(folder.listing(), "Quellmark.ini");
+}
+
+struct FileCase {
+    std::string_view name;
+    std::string_view fixture;
+    std::vector<std::string> entries;
+    std::string executable;
+};
+
+class SettingsFile : public testing::TestWithParam<FileCase> {};
+
+TEST_P(SettingsFile, LoadsChoicesAndPaths)
+{
+    const TempDir folder;
+    const auto bytes = fixture(GetParam().fixture);
+    writeBytes(folder / "Quellmark.ini", bytes);
+    const auto outcome = loadFrom(folder);
+    EXPECT_TRUE(outcome.fileFound);
+    EXPECT_FALSE(outcome.message.has_value()) << *outcome.message;
+    EXPECT_TRUE(outcome.setNodeCount);
+    EXPECT_EQ(outcome.chosenEntries, GetParam().entries);
+    EXPECT_EQ(outcome.executable, GetParam().executable);
+    EXPECT_EQ(outcome.configuration, "/x/torrc");
+    EXPECT_EQ(hex(readBytes(folder / "Quellmark.ini")), hex(bytes));
+}
+
+// The hand-edited files differ only in their line ends: no mark, other case,
+// blanks, comments, text before the first section, a section named twice.
+INSTANTIATE_TEST_SUITE_P(Fixtures, SettingsFile, testing::Values(
+    FileCase{"AsWritten", "settings/first-run.ini", kGermanyAndNetherlands, "/x/firefox"},
+    FileCase{"HandEditedLineFeeds", "settings/hand-edited-lf.ini", kGermanyAndNetherlands, "/x/fire fox"},
+    FileCase{"HandEditedCarriageReturns", "settings/hand-edited-cr.ini", kGermanyAndNetherlands, "/x/fire fox"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct ExitCase {
+    std::string_view name;
+    std::optional<std::string_view> exit; // nullopt: no Exit key at all
+    std::vector<std::string> entries;
+    bool setNodeCount;
+};
+
+class SettingsExit : public testing::TestWithParam<ExitCase> {};
+
+TEST_P(SettingsExit, ChoosesKnownCodesAndAlwaysLoadsPaths)
+{
+    const auto& param = GetParam();
+    const TempDir folder;
+    std::string text = "[Quellmark]\r\n";
+    if (param.exit)
+        text += "Exit=" + std::string(*param.exit) + "\r\n";
+    text += "Exec=/x/firefox\r\nConf=/x/torrc\r\n";
+    writeBytes(folder / "Quellmark.ini", text);
+
+    const auto outcome = loadFrom(folder);
+    EXPECT_EQ(outcome.setNodeCount, param.setNodeCount);
+    EXPECT_EQ(outcome.chosenEntries, param.entries);
+    EXPECT_EQ(outcome.executable, "/x/firefox");
+    EXPECT_EQ(outcome.configuration, "/x/torrc");
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, SettingsExit, testing::Values(
+    ExitCase{"UnknownAndMisshapenSkipped", "DE|NL|XX|D|DEU", kGermanyAndNetherlands, true},
+    ExitCase{"LowerCaseIsUnknown", "de", {}, true},
+    ExitCase{"RepeatsKept", "DE|DE", {"DE = Germany", "DE = Germany"}, true},
+    ExitCase{"Quoted", "\"DE\"|\"NL\"", kGermanyAndNetherlands, true},
+    ExitCase{"DoubledQuoteMakesThreeCharacters", "\"D\"\"E\"|\"NL\"", {"NL = Netherlands"}, true},
+    ExitCase{"BlankSeparated", "DE NL", kGermanyAndNetherlands, true},
+    ExitCase{"TabSeparated", "DE\tNL", kGermanyAndNetherlands, true},
+    ExitCase{"BlanksAroundBars", " DE | NL ", kGermanyAndNetherlands, true},
+    ExitCase{"OnlyBars", "||", {}, true},
+    ExitCase{"Empty", "", {}, false},
+    ExitCase{"Absent", std::nullopt, {}, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SettingsRewrite, KeepsTheRestOfTheFile)
+{
+    const TempDir folder;
+    writeBytes(folder / "Quellmark.ini", fixture("settings/rewrite-before.ini"));
+    EXPECT_EQ(settings::save(folder.path(), kGermanyAndNetherlands, "/x/firefox", "/x/torrc"), std::nullopt);
+    EXPECT_EQ(hex(readBytes(folder / "Quellmark.ini")), hex(fixture("settings/rewrite-after.ini")));
+    EXPECT_EQ(folder.listing(), "Quellmark.ini");
+}
+
+TEST(SettingsRewrite, NoChoicesSavesAnEmptyExit)
+{
+    const TempDir folder;
+    writeBytes(folder / "Quellmark.ini", fixture("settings/first-run.ini"));
+    EXPECT_EQ(settings::save(folder.path(), {}, "/y/browser", "/y/torrc"), std::nullopt);
+    EXPECT_EQ(hex(readBytes(folder / "Quellmark.ini")),
+        hex("\xEF\xBB\xBF[Quellmark]\r\nExit=\r\nExec=/y/browser\r\nConf=/y/torrc\r\n\r\n"));
+
+    const auto outcome = loadFrom(folder);
+    EXPECT_FALSE(outcome.setNodeCount);
+    EXPECT_EQ(outcome.executable, "/y/browser");
+    EXPECT_EQ(outcome.configuration, "/y/torrc");
+}
+
+// A folder where the file should be cannot be read, and must survive.
+TEST(SettingsFailure, LoadReportsAnUnreadablePath)
+{
+    const TempDir folder;
+    std::filesystem::create_directory(folder / "Quellmark.ini");
+    const auto outcome = loadFrom(folder);
+    EXPECT_TRUE(isFailureMessage(outcome.message, "Failed to read Quellmark.ini: "));
+    EXPECT_FALSE(outcome.setNodeCount);
+    EXPECT_TRUE(outcome.chosenEntries.empty());
+    EXPECT_EQ(outcome.executable, kCurrentExecutable);
+    EXPECT_EQ(outcome.configuration, kCurrentConfiguration);
+}
+
+TEST(SettingsFailure, SaveRefusesWhatItCannotRead)
+{
+    const TempDir folder;
+    std::filesystem::create_directory(folder / "Quellmark.ini");
+    writeBytes(folder / "Quellmark.ini" / "kept", "data");
+    EXPECT_TRUE(isFailureMessage(settings::save(folder.path(), kGermanyAndNetherlands, "/x/firefox", "/x/torrc"),
+        "Failed to create Quellmark.ini: "));
+    EXPECT_TRUE(std::filesystem::is_directory(folder / "Quellmark.ini"));
+    EXPECT_EQ(readBytes(folder / "Quellmark.ini" / "kept"), "data");
+    EXPECT_EQ(folder.listing(), "Quellmark.ini");
+}
+
+} // namespace

@@ -1,0 +1,95 @@
+#include "FormFixture.h"
+
+#include <QScrollBar>
+#include <QTest>
+
+namespace {
+
+class Filter : public FormFixture {
+protected:
+    void SetUp() override { createForm(); }
+
+    void type(const QString& text) { QTest::keyClicks(edit("FilterEdit"), text); }
+
+    QString selected() const
+    {
+        const auto items = list("LeftListBox")->selectedItems();
+        return items.size() == 1 ? items.front()->text() : QString("%1 selected").arg(items.size());
+    }
+
+    bool scrolledToTop() const { return list("LeftListBox")->verticalScrollBar()->value() == 0; }
+};
+
+TEST_F(Filter, TypingSelectsTheFirstEntryContainingTheText)
+{
+    struct Case {
+        QString typed;
+        QString entry;
+    };
+    const Case cases[] = {
+        {"de", "BD = Bangladesh"},
+        {"ge", "AR = Argentina"},
+        {"kor", "KP = North Korea"},
+        {"congo", "CD = Congo"},
+        {" ", "AD = Andorra"},
+        {"=", "AD = Andorra"},
+        {"CH", "CH = Switzerland"},
+        {"ch", "CH = Switzerland"},
+        {"zimbabwe", "ZW = Zimbabwe"},
+    };
+    for (const auto& c : cases) {
+        edit("FilterEdit")->clear();
+        list("LeftListBox")->clearSelection();
+        type(c.typed);
+        EXPECT_EQ(selected(), c.entry) << c.typed.toStdString();
+        const QRect shown = list("LeftListBox")->viewport()->rect();
+        EXPECT_TRUE(shown.contains(list("LeftListBox")->visualItemRect(list("LeftListBox")->selectedItems().value(0))))
+            << c.typed.toStdString() << " is not scrolled into view";
+    }
+    EXPECT_TRUE(checkedEntries("LeftListBox").isEmpty());
+    EXPECT_EQ(labelText("SelectLabel"), "Select: 0");
+}
+
+TEST_F(Filter, NoMatchLeavesTheSelection)
+{
+    type("kor");
+    type("xyz");
+    EXPECT_EQ(edit("FilterEdit")->text(), "korxyz");
+    EXPECT_EQ(selected(), "KP = North Korea");
+}
+
+TEST_F(Filter, DeletingTheLastCharacterClearsTheSelectionAndScrollsToTheTop)
+{
+    for (const auto key : {Qt::Key_Backspace, Qt::Key_Delete}) {
+        type("zimbabwe");
+        ASSERT_FALSE(scrolledToTop());
+        edit("FilterEdit")->selectAll();
+        QTest::keyClick(edit("FilterEdit"), key);
+        EXPECT_EQ(edit("FilterEdit")->text(), "");
+        EXPECT_EQ(selected(), "0 selected");
+        EXPECT_TRUE(scrolledToTop());
+    }
+}
+
+TEST_F(Filter, EnterRepeatsTheSameSearch)
+{
+    type("de");
+    for (const auto key : {Qt::Key_Return, Qt::Key_Enter}) {
+        list("LeftListBox")->setCurrentRow(100);
+        QTest::keyClick(edit("FilterEdit"), key);
+        EXPECT_EQ(selected(), "BD = Bangladesh");
+    }
+}
+
+TEST_F(Filter, TextSetByTheProgramRunsNoSearch)
+{
+    edit("FilterEdit")->setText("kor");
+    EXPECT_EQ(selected(), "0 selected");
+    type("x");
+    EXPECT_EQ(selected(), "0 selected") << "korx matches nothing";
+    edit("FilterEdit")->setText("");
+    type("a");
+    EXPECT_EQ(selected(), "AD = Andorra");
+}
+
+} // namespace

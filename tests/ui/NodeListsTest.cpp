@@ -1,0 +1,125 @@
+#include "FormFixture.h"
+
+#include "support/Bytes.h"
+
+namespace {
+
+class NodeLists : public FormFixture {
+protected:
+    void SetUp() override { createForm(); }
+
+    void moveRight(const QStringList& entries)
+    {
+        for (const auto& entry : entries)
+            clickCheck("LeftListBox", entry);
+        click("RightButton");
+    }
+};
+
+TEST_F(NodeLists, SummaryNamesCheckedCodesInListOrder)
+{
+    struct Case {
+        QStringList clicks; // a second click on an entry clears its check
+        QString summary;
+    };
+    const Case cases[] = {
+        {{}, "Select: 0"},
+        {{"DE = Germany"}, "Select: DE"},
+        {{"DE = Germany", "AD = Andorra"}, "Select: AD, DE"},
+        {{"ZW = Zimbabwe", "NL = Netherlands", "AD = Andorra"}, "Select: AD, NL, ZW"},
+        {{"DE = Germany", "AD = Andorra", "DE = Germany"}, "Select: AD"},
+        {{"DE = Germany", "DE = Germany"}, "Select: 0"},
+    };
+    for (const auto& c : cases) {
+        click("NoneButton");
+        for (const auto& entry : c.clicks)
+            clickCheck("LeftListBox", entry);
+        EXPECT_EQ(labelText("SelectLabel"), c.summary) << c.clicks.join(", ").toStdString();
+    }
+}
+
+TEST_F(NodeLists, RightButtonAddsOnlyNewEntriesAndClearsEveryCheck)
+{
+    moveRight({"DE = Germany"});
+    moveRight({"DE = Germany", "AD = Andorra"});
+    EXPECT_EQ(entries("RightListBox"), (QStringList{"AD = Andorra", "DE = Germany"}));
+    EXPECT_TRUE(checkedEntries("LeftListBox").isEmpty());
+    EXPECT_EQ(labelText("SelectLabel"), "Select: 0");
+    EXPECT_EQ(labelText("NodesLabel"), "Nodes: 2");
+
+    click("RightButton");
+    EXPECT_EQ(entries("RightListBox").size(), 2);
+    EXPECT_EQ(labelText("NodesLabel"), "Nodes: 2");
+    EXPECT_EQ(list("LeftListBox")->count(), 248);
+}
+
+TEST_F(NodeLists, LeftButtonRemovesExactlyTheCheckedEntries)
+{
+    struct Case {
+        QStringList checked;
+        QStringList remaining;
+    };
+    const QStringList chosen = {"AD = Andorra", "DE = Germany", "NL = Netherlands", "SE = Sweden"};
+    const Case cases[] = {
+        {{}, chosen},
+        {{"AD = Andorra", "NL = Netherlands"}, {"DE = Germany", "SE = Sweden"}},
+        {{"SE = Sweden"}, {"AD = Andorra", "DE = Germany", "NL = Netherlands"}},
+        {chosen, {}},
+    };
+    for (const auto& c : cases) {
+        click("NoneButton");
+        moveRight(chosen);
+        for (const auto& entry : c.checked)
+            clickCheck("RightListBox", entry);
+        click("LeftButton");
+        EXPECT_EQ(entries("RightListBox"), c.remaining) << c.checked.join(", ").toStdString();
+        EXPECT_EQ(labelText("NodesLabel"), QString("Nodes: %1").arg(c.remaining.size()));
+        EXPECT_EQ(list("LeftListBox")->count(), 248);
+    }
+}
+
+TEST_F(NodeLists, NoneButtonResetsTheChoiceButKeepsPathsAndLog)
+{
+    moveRight({"DE = Germany", "NL = Netherlands"});
+    clickCheck("LeftListBox", "SE = Sweden");
+    clickCheck("RightListBox", "DE = Germany");
+    list("LeftListBox")->setCurrentRow(10);
+    edit("FilterEdit")->setText("swe");
+    edit("ExecutableEdit")->setText("/opt/start-tor-browser");
+    edit("ConfigurationEdit")->setText("/opt/torrc");
+    find<QPlainTextEdit>("LogMemo")->appendPlainText("Nodes: {DE}");
+
+    click("NoneButton");
+
+    EXPECT_TRUE(entries("RightListBox").isEmpty());
+    EXPECT_TRUE(checkedEntries("LeftListBox").isEmpty());
+    EXPECT_TRUE(list("LeftListBox")->selectedItems().isEmpty());
+    EXPECT_EQ(edit("FilterEdit")->text(), "");
+    EXPECT_EQ(labelText("SelectLabel"), "Select: 0");
+    EXPECT_EQ(labelText("NodesLabel"), "Nodes: 0");
+    EXPECT_EQ(edit("ExecutableEdit")->text(), "/opt/start-tor-browser");
+    EXPECT_EQ(edit("ConfigurationEdit")->text(), "/opt/torrc");
+    EXPECT_EQ(logLines(), QStringList{"Nodes: {DE}"});
+}
+
+TEST_F(NodeLists, ChoicesInAnyOrderAreShownSavedAndWrittenInCodeOrder)
+{
+    const auto torrc = dir / "torrc";
+    testing_support::writeBytes(torrc, "ExitNodes {US}\n");
+    moveRight({"SE = Sweden"});
+    moveRight({"NL = Netherlands", "CH = Switzerland"});
+    moveRight({"DE = Germany"});
+    EXPECT_EQ(entries("RightListBox"),
+        (QStringList{"CH = Switzerland", "DE = Germany", "NL = Netherlands", "SE = Sweden"}));
+
+    edit("ExecutableEdit")->setText(QString::fromStdString(makeBrowser(dir / "started").string()));
+    edit("ConfigurationEdit")->setText(QString::fromStdString(torrc.string()));
+    click("StartButton");
+    EXPECT_EQ(testing_support::readBytes(torrc), "ExitNodes {CH},{DE},{NL},{SE}\r\n");
+
+    closeForm();
+    const std::string ini = testing_support::readBytes(dir / "Quellmark.ini");
+    EXPECT_NE(ini.find("\r\nExit=CH|DE|NL|SE\r\n"), std::string::npos) << ini;
+}
+
+} // namespace

@@ -1,0 +1,114 @@
+#include "FormFixture.h"
+
+#include "support/Bytes.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::hex;
+using testing_support::readBytes;
+using testing_support::writeBytes;
+
+class Settings : public FormFixture {
+protected:
+    fs::path ini = dir / "Quellmark.ini";
+};
+
+TEST_F(Settings, FirstRunStartsEmptyAndWritesTheThreeKeys)
+{
+    createForm();
+    EXPECT_EQ(edit("ExecutableEdit")->text(), "");
+    EXPECT_EQ(edit("ConfigurationEdit")->text(), "");
+    EXPECT_EQ(list("RightListBox")->count(), 0);
+    EXPECT_EQ(labelText("NodesLabel"), "Nodes: 0");
+    EXPECT_EQ(labelText("SelectLabel"), "Select: 0");
+
+    clickCheck("LeftListBox", "NL = Netherlands");
+    clickCheck("LeftListBox", "DE = Germany");
+    click("RightButton");
+    edit("ExecutableEdit")->setText("/home/zoë/tor-browser/Browser/start-tor-browser");
+    edit("ConfigurationEdit")->setText("/home/zoë/tor-browser/Browser/TorBrowser/Data/Tor/torrc");
+    closeForm();
+
+    EXPECT_TRUE(messages.isEmpty()) << messages.join("; ").toStdString();
+    EXPECT_EQ(hex(readBytes(ini)),
+        hex("\xEF\xBB\xBF[Quellmark]\r\nExit=DE|NL\r\n"
+            "Exec=/home/zo\xC3\xAB/tor-browser/Browser/start-tor-browser\r\n"
+            "Conf=/home/zo\xC3\xAB/tor-browser/Browser/TorBrowser/Data/Tor/torrc\r\n\r\n"));
+}
+
+TEST_F(Settings, LoadsChosenCountriesNodeCountAndPaths)
+{
+    struct Case {
+        std::string file;
+        QStringList chosen;
+        QString nodes;
+        QString executable;
+    };
+    const Case cases[] = {
+        {"[Quellmark]\nExit=DE|NL|XX|D|DEU\nExec=/opt/b\n", {"DE = Germany", "NL = Netherlands"}, "Nodes: 2", "/opt/b"},
+        {"[Quellmark]\nExit=de\nExec=/opt/b\n", {}, "Nodes: 0", "/opt/b"},
+        {"[Quellmark]\nExit=DE|DE\n", {"DE = Germany", "DE = Germany"}, "Nodes: 2", ""},
+        {"[Quellmark]\nExit=SE \"NL\"\tDE\n", {"DE = Germany", "NL = Netherlands", "SE = Sweden"}, "Nodes: 3", ""},
+        {"[Quellmark]\nExit=\nExec=/opt/b\n", {}, "Nodes: 0", "/opt/b"},
+        {"; hand-edited\r[QUELLMARK]\rexec = /opt/b\rEXIT=CH\r", {"CH = Switzerland"}, "Nodes: 1", "/opt/b"},
+    };
+    for (const auto& c : cases) {
+        writeBytes(ini, c.file);
+        createForm();
+        EXPECT_EQ(entries("RightListBox"), c.chosen) << c.file;
+        EXPECT_EQ(labelText("NodesLabel"), c.nodes) << c.file;
+        EXPECT_EQ(edit("ExecutableEdit")->text(), c.executable) << c.file;
+        EXPECT_TRUE(messages.isEmpty()) << c.file;
+        form.reset();
+    }
+}
+
+TEST_F(Settings, UnreadableFileIsReportedAndTheWindowStillOpensAndCloses)
+{
+    fs::create_directory(ini);
+    createForm();
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].startsWith("Failed to read Quellmark.ini: ")) << messages[0].toStdString();
+    EXPECT_TRUE(messages[0].contains("Is a directory")) << messages[0].toStdString();
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_EQ(list("LeftListBox")->count(), 248);
+
+    closeForm();
+    ASSERT_EQ(messages.size(), 2);
+    EXPECT_TRUE(messages[1].startsWith("Failed to create Quellmark.ini: ")) << messages[1].toStdString();
+    EXPECT_TRUE(messages[1].contains("Is a directory")) << messages[1].toStdString();
+    EXPECT_FALSE(form->isVisible());
+}
+
+// A window closed and opened again on the same folder is where it was.
+TEST_F(Settings, ChoicesAndPathsSurviveARestart)
+{
+    const auto torrc = dir / "torrc";
+    const auto browser = QString::fromStdString(makeBrowser(dir / "started").string());
+    createForm();
+    for (const auto* entry : {"SE = Sweden", "AT = Austria", "IS = Iceland"})
+        clickCheck("LeftListBox", entry);
+    click("RightButton");
+    edit("ExecutableEdit")->setText(browser);
+    edit("ConfigurationEdit")->setText(QString::fromStdString(torrc.string()));
+    writeBytes(torrc, "SocksPort 9150\n");
+    click("StartButton");
+    const std::string firstRun = readBytes(torrc);
+    EXPECT_EQ(firstRun, "SocksPort 9150\r\nExitNodes {AT},{IS},{SE}\r\n");
+    closeForm();
+    form.reset();
+
+    createForm();
+    EXPECT_EQ(entries("RightListBox"), (QStringList{"AT = Austria", "IS = Iceland", "SE = Sweden"}));
+    EXPECT_EQ(labelText("NodesLabel"), "Nodes: 3");
+    EXPECT_EQ(edit("ExecutableEdit")->text(), browser);
+    EXPECT_EQ(edit("ConfigurationEdit")->text(), QString::fromStdString(torrc.string()));
+    writeBytes(torrc, "SocksPort 9150\n");
+    click("StartButton");
+    EXPECT_EQ(readBytes(torrc), firstRun);
+    EXPECT_EQ(logLines(), QStringList{"Nodes: {AT},{IS},{SE}"});
+    EXPECT_TRUE(messages.isEmpty()) << messages.join("; ").toStdString();
+}
+
+} // namespace
