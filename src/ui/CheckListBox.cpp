@@ -1,5 +1,7 @@
 #include "ui/CheckListBox.h"
 
+#include <QStyledItemDelegate>
+
 namespace {
 
 // Qt sorts by a locale-aware comparison; entries here sort by plain
@@ -18,10 +20,25 @@ public:
     }
 };
 
+// The lists show checks and the filter's highlight; a focus frame on top of
+// them would only add noise.
+class NoFocusFrameDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QStyleOptionViewItem plain(option);
+        plain.state &= ~QStyle::State_HasFocus;
+        QStyledItemDelegate::paint(painter, plain, index);
+    }
+};
+
 } // namespace
 
 CheckListBox::CheckListBox(QWidget* parent) : QListWidget(parent)
 {
+    setItemDelegate(new NoFocusFrameDelegate(this));
     setSelectionMode(QAbstractItemView::SingleSelection);
     setSortingEnabled(true);
     setUniformItemSizes(true);
