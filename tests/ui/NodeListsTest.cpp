@@ -1,6 +1,7 @@
 #include "FormFixture.h"
 
 #include "support/Bytes.h"
+#include "support/Wait.h"
 
 namespace {
 
@@ -116,6 +117,7 @@ TEST_F(NodeLists, ChoicesInAnyOrderAreShownSavedAndWrittenInCodeOrder)
     edit("ConfigurationEdit")->setText(QString::fromStdString(torrc.string()));
     click("StartButton");
     EXPECT_EQ(testing_support::readBytes(torrc), "ExitNodes {CH},{DE},{NL},{SE}\r\n");
+    EXPECT_TRUE(testing_support::waitForFile(dir / "started"));
 
     closeForm();
     const std::string ini = testing_support::readBytes(dir / "Quellmark.ini");

@@ -1,6 +1,7 @@
 #include "FormFixture.h"
 
 #include "support/Bytes.h"
+#include "support/Wait.h"
 
 namespace {
 
@@ -96,6 +97,8 @@ TEST_F(Settings, ChoicesAndPathsSurviveARestart)
     click("StartButton");
     const std::string firstRun = readBytes(torrc);
     EXPECT_EQ(firstRun, "SocksPort 9150\r\nExitNodes {AT},{IS},{SE}\r\n");
+    ASSERT_TRUE(testing_support::waitForFile(dir / "started"));
+    std::filesystem::remove(dir / "started");
     closeForm();
     form.reset();
 
@@ -108,6 +111,7 @@ TEST_F(Settings, ChoicesAndPathsSurviveARestart)
     click("StartButton");
     EXPECT_EQ(readBytes(torrc), firstRun);
     EXPECT_EQ(logLines(), QStringList{"Nodes: {AT},{IS},{SE}"});
+    EXPECT_TRUE(testing_support::waitForFile(dir / "started"));
     EXPECT_TRUE(messages.isEmpty()) << messages.join("; ").toStdString();
 }
 

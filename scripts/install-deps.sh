@@ -1,0 +1,66 @@
+#!/usr/bin/env bash
+# Installs the Debian packages Quellmark needs, but only those not installed
+# yet, so a second run is quick and needs no network.
+#
+# Usage: scripts/install-deps.sh [GROUP|PACKAGE]...
+#   build  compiler, CMake, Ninja and Qt 6 development files
+#   run    build + a virtual display and the tools that drive and photograph it
+#   test   run + GoogleTest and GoogleMock
+#   all    everything above (the default)
+# Any other word is taken as the name of one more Debian package.
+set -euo pipefail
+
+build_packages=(build-essential cmake ninja-build pkg-config qt6-base-dev libgl-dev libxkbcommon-dev)
+# Without a display the window is shown on Xvfb: xdpyinfo tells whether a
+# display opens, xdotool finds and drives the window, import photographs it.
+display_packages=(xvfb x11-utils xdotool imagemagick fonts-dejavu-core)
+test_packages=(googletest libgtest-dev libgmock-dev)
+
+usage() {
+    sed -n '5,10s/^# \{0,1\}//p' "${BASH_SOURCE[0]}"
+}
+
+wanted=()
+[[ $# -gt 0 ]] || set -- all
+for word in "$@"; do
+    case $word in
+        build) wanted+=("${build_packages[@]}") ;;
+        run) wanted+=("${build_packages[@]}" "${display_packages[@]}") ;;
+        test | all) wanted+=("${build_packages[@]}" "${display_packages[@]}" "${test_packages[@]}") ;;
+        -h | --help) usage; exit 0 ;;
+        -*) echo "install-deps.sh: unknown option '$word'" >&2; usage >&2; exit 2 ;;
+        *) wanted+=("$word") ;;
+    esac
+done
+
+is_installed() {
+    [[ $(dpkg-query -W -f='${db:Status-Status}' "$1" 2>/dev/null) == installed ]]
+}
+
+missing=()
+for package in "${wanted[@]}"; do
+    if ! is_installed "$package" && [[ " ${missing[*]-} " != *" $package "* ]]; then
+        missing+=("$package")
+    fi
+done
+
+if [[ ${#missing[@]} -eq 0 ]]; then
+    echo "All needed packages are installed."
+    exit 0
+fi
+
+as_root=()
+if [[ $(id -u) -ne 0 ]]; then
+    if ! command -v sudo >/dev/null; then
+        echo "install-deps.sh: these packages are missing and installing them needs root (or sudo): ${missing[*]}" >&2
+        exit 1
+    fi
+    as_root=(sudo)
+fi
+
+echo "Installing: ${missing[*]}"
+apt=("${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get -y -q -o DPkg::Lock::Timeout=300)
+# A failed update (say, offline with usable lists) need not stop the install;
+# if the lists really are unusable, the install says so itself.
+"${apt[@]}" update || echo "install-deps.sh: apt-get update failed; trying the install with the package lists at hand" >&2
+"${apt[@]}" -o Dpkg::Options::=--force-confdef -o Dpkg::Options::=--force-confold install "${missing[@]}"

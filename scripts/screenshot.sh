@@ -1,0 +1,142 @@
+#!/usr/bin/env bash
+# Shows the Quellmark window on a fresh virtual display and saves a PNG of it.
+#
+# Usage: scripts/screenshot.sh [-o FILE] [--demo | --from-folder DIR] [--program PATH]
+#   -o FILE            where to save the PNG (default: a new file in /tmp)
+#   --demo             seed demo settings, filter for "swe" and press Start first
+#   --from-folder DIR  show the settings of DIR/Quellmark.ini
+#   --program PATH     the program to show (default: build/release/src/app/quellmark)
+# The path of the PNG is the only thing printed on standard output.
+#
+# The program runs as a copy in a temporary folder: it keeps its settings
+# beside itself, so the real Quellmark.ini is never written from here.
+set -euo pipefail
+
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+program=$root/build/release/src/app/quellmark
+output=
+demo=false
+from_folder=
+
+usage() {
+    sed -n '4,9s/^# \{0,1\}//p' "${BASH_SOURCE[0]}"
+}
+fail() {
+    echo "screenshot.sh: $*" >&2
+    exit 1
+}
+
+while [[ $# -gt 0 ]]; do
+    case $1 in
+        -o | --output) [[ $# -ge 2 ]] || fail "$1 needs a file name"; output=$2; shift 2 ;;
+        --demo) demo=true; shift ;;
+        --from-folder) [[ $# -ge 2 ]] || fail "$1 needs a folder"; from_folder=$2; shift 2 ;;
+        --program) [[ $# -ge 2 ]] || fail "$1 needs a path"; program=$2; shift 2 ;;
+        -h | --help) usage; exit 0 ;;
+        *) usage >&2; fail "unknown argument '$1'" ;;
+    esac
+done
+
+$demo && [[ -n $from_folder ]] && fail "--demo and --from-folder cannot be used together"
+[[ -z $from_folder || -d $from_folder ]] || fail "no folder '$from_folder'"
+[[ -f $program && -x $program ]] ||
+    fail "no program at $program; build it first: cmake --preset release && cmake --build --preset release"
+if [[ -n $output ]]; then
+    [[ ! -d $output ]] || fail "'$output' is a folder; -o needs a file name"
+    mkdir -p -- "$(dirname -- "$output")"
+fi
+
+for tool in Xvfb xdotool import xdpyinfo; do
+    if ! command -v "$tool" >/dev/null; then
+        bash "$root/scripts/install-deps.sh" run >&2
+        break
+    fi
+done
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/quellmark.XXXXXX")
+xvfb_pid=
+program_pid=
+pending_shot=
+cleanup() {
+    [[ -z $pending_shot ]] || rm -f -- "$pending_shot"
+    [[ -z $program_pid ]] || { kill "$program_pid" 2>/dev/null || true; wait "$program_pid" 2>/dev/null || true; }
+    [[ -z $xvfb_pid ]] || { kill "$xvfb_pid" 2>/dev/null || true; wait "$xvfb_pid" 2>/dev/null || true; }
+    rm -rf -- "$work"
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+
+cp -- "$program" "$work/quellmark"
+if [[ -n $from_folder && -f $from_folder/Quellmark.ini ]]; then
+    cp -- "$from_folder/Quellmark.ini" "$work/Quellmark.ini"
+fi
+if $demo; then
+    # Laid out the way the program writes its own: BOM, CR LF, closing empty line.
+    printf '\xEF\xBB\xBF[Quellmark]\r\nExit=CH|DE|NL|SE\r\nExec=%s\r\nConf=%s\r\n\r\n' \
+        "$work/start-tor-browser" "$work/torrc" >"$work/Quellmark.ini"
+    printf '#!/bin/sh\nexit 0\n' >"$work/start-tor-browser"
+    chmod +x "$work/start-tor-browser"
+    printf '# Tor settings for the demo\nExitNodes {US}\n' >"$work/torrc"
+fi
+
+# Xvfb picks a free display itself and writes its number once it accepts clients.
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+xvfb_pid=$!
+for _ in $(seq 100); do
+    [[ ! -s $work/display ]] || break
+    kill -0 "$xvfb_pid" 2>/dev/null || { cat "$work/xvfb.log" >&2; fail "the virtual display did not start"; }
+    sleep 0.1
+done
+[[ -s $work/display ]] || fail "the virtual display did not start within 10 s"
+DISPLAY=:$(tr -d '[:space:]' <"$work/display")
+export DISPLAY
+unset WAYLAND_DISPLAY
+
+(cd "$work" && exec env QT_QPA_PLATFORM=xcb ./quellmark) >"$work/program.log" 2>&1 &
+program_pid=$!
+
+# Polled rather than a blocking --sync search, so a program that dies early
+# is reported at once instead of after the whole wait.
+window=
+for _ in $(seq 150); do
+    window=$(xdotool search --onlyvisible --name '^Quellmark$' 2>/dev/null | head -n 1) || true
+    [[ -z $window ]] || break
+    if ! kill -0 "$program_pid" 2>/dev/null; then
+        cat "$work/program.log" >&2
+        fail "the program ended before its window appeared"
+    fi
+    sleep 0.2
+done
+if [[ -z $window ]]; then
+    cat "$work/program.log" >&2
+    fail "no visible window named Quellmark appeared within 30 s"
+fi
+sleep 1
+
+if $demo; then
+    xdotool mousemove --window "$window" 130 286 click 1
+    xdotool windowfocus --sync "$window"
+    xdotool type --delay 80 swe
+    xdotool mousemove --window "$window" 676 329 click 1
+    sleep 1.5
+    # The picture is only worth keeping if Start did its work.
+    if ! grep -q '^ExitNodes {CH},{DE},{NL},{SE}' "$work/torrc"; then
+        echo "screenshot.sh: warning: Start did not write the chosen countries into the demo torrc" >&2
+    fi
+fi
+
+# Written beside the target first, so a failed run never leaves half a picture.
+if [[ -n $output ]]; then
+    shot=$(mktemp --suffix=.png "$(dirname -- "$output")/.quellmark-screenshot.XXXXXX")
+else
+    shot=$(mktemp --suffix=.png /tmp/quellmark-screenshot.XXXXXX)
+fi
+pending_shot=$shot
+import -window "$window" "png:$shot" || fail "could not photograph the window"
+chmod 644 -- "$shot"
+if [[ -n $output ]]; then
+    mv -f -- "$shot" "$output"
+    shot=$output
+fi
+pending_shot=
+echo "$shot"

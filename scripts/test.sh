@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Builds Quellmark with its tests and runs them, exactly as CI does. Needs no
+# display and no input: the window tests draw off screen.
+set -euo pipefail
+
+cd "$(dirname "${BASH_SOURCE[0]}")/.."
+
+# Runs one named step. Each header carries the time since the start, so a CI
+# log shows where the time went; nothing is printed after the last step so
+# that the test runner's summary closes the log.
+step() {
+    local name=$1
+    shift
+    printf '==> [%02d:%02d] %s\n' $((SECONDS / 60)) $((SECONDS % 60)) "$name"
+    if ! "$@"; then
+        echo "==> $name FAILED" >&2
+        exit 1
+    fi
+}
+
+step "Install dependencies" bash scripts/install-deps.sh test
+step "Configure"            cmake --preset ci
+step "Build"                cmake --build --preset ci
+step "Run tests"            ctest --preset ci
