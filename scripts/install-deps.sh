@@ -5,7 +5,8 @@
 # Usage: scripts/install-deps.sh [GROUP|PACKAGE]...
 #   build  compiler, CMake, Ninja and Qt 6 development files
 #   run    build + a virtual display and the tools that drive and photograph it
-#   test   run + GoogleTest and GoogleMock
+#   test   run + GoogleTest, GoogleMock, Tor, clang for the fuzzers and strace
+#   windows  the MinGW-w64 cross-compiler and Wine, for the Windows tests
 #   all    everything above (the default)
 # Any other word is taken as the name of one more Debian package.
 set -euo pipefail
@@ -14,10 +15,18 @@ build_packages=(build-essential cmake ninja-build pkg-config qt6-base-dev libgl-
 # Without a display the window is shown on Xvfb: xdpyinfo tells whether a
 # display opens, xdotool finds and drives the window, import photographs it.
 display_packages=(xvfb x11-utils xdotool imagemagick fonts-dejavu-core)
-test_packages=(googletest libgtest-dev libgmock-dev)
+# Tor reads the rewritten torrc in the interop tests; they only let it check
+# the file, never run as a network daemon.
+test_packages=(googletest libgtest-dev libgmock-dev tor tor-geoipdb)
+# The fuzz targets need clang and its libFuzzer; the no-network test watches
+# the program with strace and closes its window through Xlib.
+check_packages=(clang libclang-rt-14-dev strace libx11-dev)
+# The core and its tests are built for Windows and run under Wine (64-bit
+# only: wine64 without the 32-bit half).
+windows_packages=(g++-mingw-w64-x86-64-posix wine wine64)
 
 usage() {
-    sed -n '5,10s/^# \{0,1\}//p' "${BASH_SOURCE[0]}"
+    sed -n '5,11s/^# \{0,1\}//p' "${BASH_SOURCE[0]}"
 }
 
 wanted=()
@@ -26,7 +35,8 @@ for word in "$@"; do
     case $word in
         build) wanted+=("${build_packages[@]}") ;;
         run) wanted+=("${build_packages[@]}" "${display_packages[@]}") ;;
-        test | all) wanted+=("${build_packages[@]}" "${display_packages[@]}" "${test_packages[@]}") ;;
+        test | all) wanted+=("${build_packages[@]}" "${display_packages[@]}" "${test_packages[@]}" "${check_packages[@]}" "${windows_packages[@]}") ;;
+        windows) wanted+=("${windows_packages[@]}") ;;
         -h | --help) usage; exit 0 ;;
         -*) echo "install-deps.sh: unknown option '$word'" >&2; usage >&2; exit 2 ;;
         *) wanted+=("$word") ;;
@@ -64,3 +74,9 @@ apt=("${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get -y -q -o DPkg::L
 # if the lists really are unusable, the install says so itself.
 "${apt[@]}" update || echo "install-deps.sh: apt-get update failed; trying the install with the package lists at hand" >&2
 "${apt[@]}" -o Dpkg::Options::=--force-confdef -o Dpkg::Options::=--force-confold install "${missing[@]}"
+
+# Installing tor starts Debian's tor service where systemd runs. We only want
+# its configuration checker, never a daemon on the network.
+if [[ " ${missing[*]} " == *" tor "* ]] && [[ -d /run/systemd/system ]]; then
+    "${as_root[@]}" systemctl disable --now tor.service tor@default.service >/dev/null 2>&1 || true
+fi

@@ -22,3 +22,15 @@ step "Install dependencies" bash scripts/install-deps.sh test
 step "Configure"            cmake --preset ci
 step "Build"                cmake --build --preset ci
 step "Run tests"            ctest --preset ci
+# The core and its tests again, built for Windows and run under Wine one at a
+# time; Wine's server lingers a few seconds after the last one.
+step "Configure for Windows"         cmake --preset windows
+step "Build for Windows"             cmake --build --preset windows
+step "Run Windows tests under Wine"  ctest --preset windows
+step "Wait for Wine to finish"       env WINEPREFIX="$PWD/build/windows/wine" wineserver -w
+# Each fuzz target for a bounded time, then the native tests again, built
+# with AddressSanitizer and UBSan and stopping at the first report.
+step "Fuzz (25 s per target)" bash scripts/fuzz.sh 25
+step "Configure with sanitizers" cmake --preset asan
+step "Build with sanitizers"     cmake --build --preset asan
+step "Run tests with sanitizers" ctest --preset asan

@@ -1,6 +1,5 @@
 #include "catalogue/Catalogue.h"
 
-#include <algorithm>
 
 namespace catalogue {
 
@@ -272,11 +271,23 @@ std::string_view countryCode(std::string_view entry)
 
 std::optional<std::string_view> entryForCode(std::string_view code)
 {
-    const auto found = std::find_if(kEntries.begin(), kEntries.end(),
-        [code](std::string_view entry) { return countryCode(entry) == code; });
-    if (found == kEntries.end())
+    // Settings may name all 248 countries, so look-ups go through a table
+    // indexed by the two letters. Codes are unique, so the only match is
+    // also the first.
+    static constexpr int kLetters = 26;
+    static const auto table = [] {
+        std::array<const std::string_view*, kLetters * kLetters> byCode {};
+        for (const auto& entry : kEntries)
+            byCode[static_cast<std::size_t>((entry[0] - 'A') * kLetters + (entry[1] - 'A'))] = &entry;
+        return byCode;
+    }();
+    const auto isUpper = [](char c) { return c >= 'A' && c <= 'Z'; };
+    if (code.size() != 2 || !isUpper(code[0]) || !isUpper(code[1]))
         return std::nullopt;
-    return *found;
+    const auto* entry = table[static_cast<std::size_t>((code[0] - 'A') * kLetters + (code[1] - 'A'))];
+    if (!entry)
+        return std::nullopt;
+    return *entry;
 }
 
 } // namespace catalogue

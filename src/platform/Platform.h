@@ -2,6 +2,7 @@
 
 #include "platform/Failure.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -25,9 +26,13 @@ Expected<std::string> readFile(const std::filesystem::path& path);
 // On failure the old file is untouched and no temporary file is left.
 std::optional<Failure> replaceFile(const std::filesystem::path& path, std::string_view bytes);
 
+// A window of the system's own kind (a HWND on Windows), or 0 for none.
+using NativeWindow = std::uintptr_t;
+
 // Asks the system to open (start) a file, without waiting for it. The path
-// is never interpreted as a command line.
-std::optional<Failure> openWithShell(const std::filesystem::path& path);
+// is never interpreted as a command line. Where the system shows something
+// about it, `owner` is its parent window.
+std::optional<Failure> openWithShell(const std::filesystem::path& path, NativeWindow owner = 0);
 
 // The folder holding the running executable.
 std::filesystem::path executableFolder();

@@ -170,9 +170,10 @@ std::optional<Failure> replaceFile(const fs::path& path, std::string_view bytes)
     if (!fd.valid())
         return systemFailure("cannot create a file beside " + target.string(), errno);
 
-    auto failure = writeTemporary(fd.get(), temporary, bytes, exists ? &info : nullptr);
+    // Failures name the user's file: the temporary one is gone when they read it.
+    auto failure = writeTemporary(fd.get(), target.string(), bytes, exists ? &info : nullptr);
     if (!failure && ::close(fd.release()) != 0)
-        failure = systemFailure(temporary, errno);
+        failure = systemFailure(target.string(), errno);
     if (!failure && ::rename(temporary.c_str(), target.c_str()) != 0)
         failure = systemFailure(target.string(), errno);
     if (failure) {
@@ -184,7 +185,7 @@ std::optional<Failure> replaceFile(const fs::path& path, std::string_view bytes)
     return std::nullopt;
 }
 
-std::optional<Failure> openWithShell(const fs::path& path)
+std::optional<Failure> openWithShell(const fs::path& path, NativeWindow)
 {
     // Everything the children need is prepared before fork: after it only
     // async-signal-safe calls are allowed in a threaded program.

@@ -20,9 +20,11 @@ StartOutcome failed(const std::string& prefix, const platform::Failure& failure,
 
 } // namespace
 
+SystemShell::SystemShell(std::function<platform::NativeWindow()> owner) : m_owner(std::move(owner)) {}
+
 std::optional<platform::Failure> SystemShell::open(const std::filesystem::path& file)
 {
-    return platform::openWithShell(file);
+    return platform::openWithShell(file, m_owner ? m_owner() : 0);
 }
 
 StartOutcome runStart(const StartInput& input, Shell& shell)

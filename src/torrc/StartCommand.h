@@ -1,8 +1,10 @@
 #pragma once
 
 #include "platform/Failure.h"
+#include "platform/Platform.h"
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -16,10 +18,15 @@ public:
     virtual std::optional<platform::Failure> open(const std::filesystem::path& file) = 0;
 };
 
-// The system's shell.
+// The system's shell. `owner` names the window that asks, when it asks:
+// the window may not have a system handle before it is shown.
 class SystemShell final : public Shell {
 public:
+    explicit SystemShell(std::function<platform::NativeWindow()> owner = {});
     std::optional<platform::Failure> open(const std::filesystem::path& file) override;
+
+private:
+    std::function<platform::NativeWindow()> m_owner;
 };
 
 // What the window must do after Start. An empty message shows no box; an

@@ -2,6 +2,8 @@
 
 #include <QStyledItemDelegate>
 
+#include <utility>
+
 namespace {
 
 // Qt sorts by a locale-aware comparison; entries here sort by plain
@@ -39,6 +41,8 @@ public:
 CheckListBox::CheckListBox(QWidget* parent) : QListWidget(parent)
 {
     setItemDelegate(new NoFocusFrameDelegate(this));
+    // Entries never change their text, so any change of an item is a check.
+    connect(this, &QListWidget::itemChanged, this, &CheckListBox::announceCheckChange);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setSortingEnabled(true);
     setUniformItemSizes(true);
@@ -51,7 +55,20 @@ void CheckListBox::addEntry(const QString& text)
 
 bool CheckListBox::containsEntry(const QString& text) const
 {
-    return !findItems(text, Qt::MatchFixedString).isEmpty();
+    // The entries are sorted by the same comparison, so halving finds it.
+    int low = 0;
+    int high = count();
+    while (low < high) {
+        const int middle = low + (high - low) / 2;
+        const int order = item(middle)->text().compare(text, Qt::CaseInsensitive);
+        if (order == 0)
+            return true;
+        if (order < 0)
+            low = middle + 1;
+        else
+            high = middle;
+    }
+    return false;
 }
 
 QStringList CheckListBox::entries() const
@@ -65,7 +82,9 @@ QStringList CheckListBox::entries() const
 
 bool CheckListBox::isChecked(int row) const
 {
-    return item(row)->checkState() == Qt::Checked;
+    // checkState() converts through the meta-type system; the summary reads
+    // every check after each change, so read the stored number directly.
+    return item(row)->data(Qt::CheckStateRole).toInt() == Qt::Checked;
 }
 
 void CheckListBox::setChecked(int row, bool checked)
@@ -75,10 +94,23 @@ void CheckListBox::setChecked(int row, bool checked)
 
 void CheckListBox::beginUpdate()
 {
-    setUpdatesEnabled(false);
+    if (m_updateDepth++ == 0)
+        setUpdatesEnabled(false);
 }
 
 void CheckListBox::endUpdate()
 {
+    if (--m_updateDepth > 0)
+        return;
     setUpdatesEnabled(true);
+    if (std::exchange(m_checkChangePending, false))
+        emit checkChanged();
+}
+
+void CheckListBox::announceCheckChange()
+{
+    if (m_updateDepth > 0)
+        m_checkChangePending = true;
+    else
+        emit checkChanged();
 }

@@ -18,7 +18,18 @@ public:
     bool isChecked(int row) const;
     void setChecked(int row, bool checked);
 
-    // A batch of changes between these is painted once.
+    // A batch of changes between these is painted once, and its check
+    // changes are announced once, when the batch ends.
     void beginUpdate();
     void endUpdate();
+
+signals:
+    // A check was set or cleared, by the user or by the program.
+    void checkChanged();
+
+private:
+    void announceCheckChange();
+
+    int m_updateDepth = 0;
+    bool m_checkChangePending = false;
 };

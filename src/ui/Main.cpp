@@ -98,7 +98,9 @@ TMainForm::TMainForm(std::filesystem::path settingsFolder, std::shared_ptr<torrc
 }
 
 TMainForm::TMainForm()
-    : TMainForm(platform::executableFolder(), std::make_shared<torrc::SystemShell>(), Prompts::standard())
+    : TMainForm(platform::executableFolder(),
+          std::make_shared<torrc::SystemShell>([this] { return static_cast<platform::NativeWindow>(winId()); }),
+          Prompts::standard())
 {
 }
 
@@ -133,9 +135,11 @@ void TMainForm::createControls()
     for (const auto entry : catalogue::entries())
         LeftListBox->addEntry(QString::fromLatin1(entry.data(), static_cast<qsizetype>(entry.size())));
     LeftListBox->endUpdate();
-    // The catalogue never changes, so its lowered texts are made once.
-    for (const auto& entry : LeftListBox->entries())
+    // The catalogue never changes, so its codes and lowered texts are made once.
+    for (const auto& entry : LeftListBox->entries()) {
+        m_codes.append(entry.left(2));
         m_loweredEntries.append(m_casingLocale.toLower(entry));
+    }
 }
 
 void TMainForm::setTabOrder()
@@ -148,7 +152,7 @@ void TMainForm::setTabOrder()
 
 void TMainForm::connectHandlers()
 {
-    connect(LeftListBox, &QListWidget::itemChanged, this, &TMainForm::LeftListBoxChangeCheck);
+    connect(LeftListBox, &CheckListBox::checkChanged, this, &TMainForm::LeftListBoxChangeCheck);
     connect(FilterEdit, &QLineEdit::textEdited, this, &TMainForm::FilterEditTyping);
     FilterEdit->installEventFilter(this);
     connect(RightButton, &QPushButton::clicked, this, &TMainForm::RightButtonClick);
@@ -257,14 +261,18 @@ void TMainForm::updateNodesLabel()
 
 void TMainForm::LeftListBoxChangeCheck()
 {
-    QString codes;
+    QString summary = QStringLiteral("Select: ");
+    const qsizetype empty = summary.size();
     for (int row = 0; row < LeftListBox->count(); ++row) {
         if (!LeftListBox->isChecked(row))
             continue;
-        const QString code = LeftListBox->item(row)->text().left(2);
-        codes = codes.isEmpty() ? code : codes + QStringLiteral(", ") + code;
+        if (summary.size() > empty)
+            summary += QStringLiteral(", ");
+        summary += QStringView(m_codes[row]);
     }
-    SelectLabel->setText(QStringLiteral("Select: ") + (codes.isEmpty() ? QStringLiteral("0") : codes));
+    if (summary.size() == empty)
+        summary += QLatin1Char('0');
+    SelectLabel->setText(summary);
 }
 
 void TMainForm::RightButtonClick()

@@ -63,6 +63,7 @@ private:
     std::shared_ptr<torrc::Shell> m_shell;
     Prompts m_prompts;
     QLocale m_casingLocale;
+    QStringList m_codes;
     QStringList m_loweredEntries;
 
     QLabel* SelectLabel = nullptr;

@@ -1,26 +1,45 @@
 #include "platform/Platform.h"
 
 #include "support/Bytes.h"
-#include "support/FileSizeLimit.h"
+#include "support/SystemText.h"
 #include "support/TempDir.h"
 #include "support/Wait.h"
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
+#ifdef _WIN32
+#include <windows.h>
+// windows.h would rename the test suite of that name.
+#undef ReplaceFile
+#else
+#include "support/FileSizeLimit.h"
+
 #include <sys/stat.h>
+#endif
 
 namespace {
 
 namespace fs = std::filesystem;
+namespace system_text = testing_support::system_text;
 using testing_support::readBytes;
 using testing_support::TempDir;
 using testing_support::writeBytes;
 
-bool mentions(const std::optional<platform::Failure>& failure, const std::string& reason)
+// The failure names the file, then gives the system's reason as it is.
+testing::AssertionResult mentions(const std::optional<platform::Failure>& failure, const std::string& reason)
 {
-    return failure && failure->text.find(reason) != std::string::npos;
+    if (!failure)
+        return testing::AssertionFailure() << "no failure, expected \"" << reason << '"';
+    if (!failure->text.ends_with(": " + reason))
+        return testing::AssertionFailure() << '"' << failure->text << "\" does not end with \"" << reason << '"';
+    return testing::AssertionSuccess();
 }
 
+#ifndef _WIN32
+// POSIX only: Wine makes no Windows symbolic links, and there are no
+// permission bits or umask on Windows.
 TEST(ReplaceFile, FollowsSymbolicLinksAndKeepsTheLink)
 {
     TempDir dir;
@@ -63,6 +82,47 @@ TEST(ReplaceFile, CreatesAMissingFileWithTheUsualBits)
     EXPECT_EQ(info.st_mode & 07777, 0644u);
     EXPECT_EQ(readBytes(dir / "Quellmark.ini"), "new");
 }
+#else
+// Windows only: attributes are what a user sets on a file there.
+TEST(ReplaceFile, KeepsAttributes)
+{
+    TempDir dir;
+    const auto path = dir / "torrc";
+    for (const DWORD attributes : {DWORD(FILE_ATTRIBUTE_HIDDEN), DWORD(FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)}) {
+        writeBytes(path, "old");
+        ASSERT_TRUE(::SetFileAttributesW(path.c_str(), attributes));
+        ASSERT_FALSE(platform::replaceFile(path, "new"));
+        EXPECT_EQ(::GetFileAttributesW(path.c_str()) & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM), attributes);
+        EXPECT_EQ(readBytes(path), "new");
+        ::SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+    }
+    EXPECT_EQ(dir.listing(), "torrc");
+}
+#endif
+
+// UTF-8 text names the file the standard's UTF-8 path names, and back:
+// no code page stands between them.
+TEST(PathText, ConvertsUtf8BothWaysWithoutLoss)
+{
+    for (const std::string text : {"torrc", "C:\\Users\\Zoë\\torrc", "/home/zoë/Tor Browser/torrc", "日本語\\torrc",
+             "\xF0\x9F\x98\x80 outside the basic plane", "Ω≈ç√∫"}) {
+        const fs::path expected(std::u8string(text.begin(), text.end()));
+        EXPECT_EQ(platform::pathFromUtf8(text), expected) << text;
+        EXPECT_EQ(platform::utf8FromPath(expected), text) << text;
+    }
+}
+
+TEST(ReplaceFile, WritesNonAsciiNames)
+{
+    TempDir dir;
+    const auto folder = dir.path() / platform::pathFromUtf8("Zoë");
+    fs::create_directory(folder);
+    const auto path = folder / platform::pathFromUtf8("törrc 日本");
+    writeBytes(path, "old");
+    ASSERT_FALSE(platform::replaceFile(path, "new"));
+    EXPECT_EQ(readBytes(dir.path() / fs::path(u8"Zoë") / fs::path(u8"törrc 日本")), "new");
+    EXPECT_EQ(TempDir::listingOf(folder), "törrc 日本");
+}
 
 TEST(ReplaceFile, FailuresNameTheReasonAndLeaveEverythingAsItWas)
 {
@@ -70,12 +130,33 @@ TEST(ReplaceFile, FailuresNameTheReasonAndLeaveEverythingAsItWas)
     fs::create_directory(dir / "folder");
     writeBytes(dir / "torrc", "old bytes");
 
-    EXPECT_TRUE(mentions(platform::replaceFile(dir / "folder", "new"), "Is a directory"));
-    EXPECT_TRUE(mentions(platform::replaceFile(dir / "missing" / "torrc", "new"), "No such file or directory"));
+    EXPECT_TRUE(mentions(platform::replaceFile(dir / "folder", "new"), system_text::isAFolder()));
+    EXPECT_TRUE(mentions(platform::replaceFile(dir / "missing" / "torrc", "new"), system_text::pathNotFound()));
+#ifdef _WIN32
+    // Windows only: the read-only attribute stops even an administrator, and
+    // a program holding the file open (as a reader here) stops the rename
+    // after the temporary file was written; the words for that differ
+    // between systems.
+    fs::permissions(dir / "torrc", fs::perms::owner_write, fs::perm_options::remove);
+    EXPECT_TRUE(mentions(platform::replaceFile(dir / "torrc", "new"), system_text::accessDenied()));
+    fs::permissions(dir / "torrc", fs::perms::owner_write, fs::perm_options::add);
+    {
+        std::ifstream reader(dir / "torrc");
+        ASSERT_TRUE(reader.is_open());
+        const auto failure = platform::replaceFile(dir / "torrc", "new");
+        ASSERT_TRUE(failure);
+        EXPECT_TRUE(failure->text.starts_with(platform::utf8FromPath(dir / "torrc") + ": ")) << failure->text;
+    }
+#else
+    // POSIX only: a write fault that even root meets (Windows has no such limit).
+    // It strikes the temporary file, yet names the user's: the other is gone.
     {
         const testing_support::FileSizeLimit limit(4);
-        EXPECT_TRUE(mentions(platform::replaceFile(dir / "torrc", "new and longer"), "File too large"));
+        const auto failure = platform::replaceFile(dir / "torrc", "new and longer");
+        ASSERT_TRUE(failure);
+        EXPECT_EQ(failure->text, (dir / "torrc").string() + ": File too large");
     }
+#endif
     EXPECT_EQ(readBytes(dir / "torrc"), "old bytes");
     EXPECT_EQ(dir.listing(), "folder torrc");
 }
@@ -88,13 +169,41 @@ TEST(ReadFile, FailuresNameTheReason)
         fs::path path;
         std::string reason;
     };
-    for (const Case& c : {Case{dir / "missing", "No such file or directory"}, Case{dir / "folder", "Is a directory"}}) {
+    for (const Case& c : {Case{dir / "missing", system_text::fileNotFound()}, Case{dir / "folder", system_text::isAFolder()}}) {
         const auto bytes = platform::readFile(c.path);
         ASSERT_FALSE(bytes.ok());
         EXPECT_NE(bytes.failure().text.find(c.reason), std::string::npos) << bytes.failure().text;
     }
 }
 
+TEST(ReadFile, ReadsWhileAnotherProgramReads)
+{
+    TempDir dir;
+    writeBytes(dir / "torrc", "ExitNodes {DE}\r\n");
+    std::ifstream reader(dir / "torrc");
+    ASSERT_TRUE(reader.is_open());
+    const auto bytes = platform::readFile(dir / "torrc");
+    ASSERT_TRUE(bytes.ok()) << bytes.failure().text;
+    EXPECT_EQ(bytes.value(), "ExitNodes {DE}\r\n");
+}
+
+#ifdef _WIN32
+// Windows only: POSIX has no sharing modes, so a writer there stops no one.
+TEST(ReadFile, RefusesAFileAnotherProgramHoldsOpenForWriting)
+{
+    TempDir dir;
+    writeBytes(dir / "torrc", "ExitNodes {DE}\r\n");
+    std::ofstream writer(dir / "torrc", std::ios::app);
+    ASSERT_TRUE(writer.is_open());
+    const auto bytes = platform::readFile(dir / "torrc");
+    ASSERT_FALSE(bytes.ok());
+    EXPECT_TRUE(mentions(bytes.failure(), system_text::sharingViolation()));
+}
+#endif
+
+#ifndef _WIN32
+// POSIX only: the program is a shell script; the Windows test below starts
+// a program built for it.
 // The path is the program, never a command line: each of these names starts
 // exactly the file it names.
 TEST(OpenWithShell, StartsExactlyTheNamedFile)
@@ -125,21 +234,60 @@ TEST(OpenWithShell, StartsExactlyTheNamedFile)
     }
 }
 
+#else
+// Windows only: the program is a copy of one built for the test; it writes
+// its own folder beside itself when it runs. Each name starts exactly the
+// file it names: no part of it is a command or an argument. (No "%": the
+// shell itself expands variables in the name.)
+TEST(OpenWithShell, StartsExactlyTheNamedFile)
+{
+    TempDir dir;
+    for (const std::string name : {"Tor Browser", "a;b&c", "^caret", "-n", "it's", "Zoë", "日本"}) {
+        const auto folder = dir.path() / platform::pathFromUtf8("dir " + name);
+        fs::create_directories(folder);
+        const auto program = folder / platform::pathFromUtf8(name + ".exe");
+        fs::copy_file(QUELLMARK_START_MARKER, program);
+
+        ASSERT_FALSE(platform::openWithShell(program)) << name;
+        ASSERT_TRUE(testing_support::waitForFile(folder / "started")) << name;
+        // The mark is put in place whole: once there, it is complete.
+        EXPECT_EQ(readBytes(folder / "started"), platform::utf8FromPath(folder)) << name;
+        // Windows deletes no running program: this shows it has ended.
+        EXPECT_TRUE(testing_support::waitUntil([&] {
+            std::error_code inUse;
+            return fs::remove(program, inUse);
+        })) << name;
+    }
+    EXPECT_FALSE(fs::exists(fs::current_path() / "started"));
+}
+#endif
+
 TEST(OpenWithShell, FailuresNameTheReason)
 {
     TempDir dir;
-    writeBytes(dir / "not-a-program", "plain text\n");
-    fs::permissions(dir / "not-a-program", fs::perms::owner_all);
     struct Case {
         std::string name;
+        std::optional<std::string> content; // nullopt: no such file
         std::string reason;
     };
     const Case cases[] = {
-        {"missing", "No such file or directory"},
-        {"not-a-program", "Exec format error"},
+        {"missing", std::nullopt, system_text::fileNotFound()},
+#ifdef _WIN32
+        // Windows only: a document of a type no program opens.
+        {"document.quellmark-unknown", "plain text\n", system_text::noAssociation()},
+#else
+        // POSIX only: the file itself is started; Windows would open a
+        // document with its program instead.
+        {"not-a-program", "plain text\n", "Exec format error"},
+#endif
     };
-    for (const auto& c : cases)
+    for (const auto& c : cases) {
+        if (c.content) {
+            writeBytes(dir / c.name, *c.content);
+            fs::permissions(dir / c.name, fs::perms::owner_all);
+        }
         EXPECT_TRUE(mentions(platform::openWithShell(dir / c.name), c.reason)) << c.name;
+    }
 }
 
 } // namespace

@@ -1,10 +1,15 @@
 #include "torrc/StartCommand.h"
 
+#include "platform/Platform.h"
 #include "support/Bytes.h"
-#include "support/FileSizeLimit.h"
+#include "support/SystemText.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
+
+#ifndef _WIN32
+#include "support/FileSizeLimit.h"
+#endif
 
 namespace {
 
@@ -96,16 +101,46 @@ TEST(StartCommand, WriteFailureStopsBeforeTheBrowserAndKeepsTheFile)
     RecordingShell shell;
     torrc::StartOutcome outcome;
     {
+#ifdef _WIN32
+        // Windows: a read-only torrc, which even an administrator may not write.
+        fs::permissions(dir / "torrc", fs::perms::owner_write, fs::perm_options::remove);
+        const std::string reason = testing_support::system_text::accessDenied();
+#else
+        // POSIX: root writes read-only files, but no file past this size.
         const testing_support::FileSizeLimit limit(8);
+        const std::string reason = "File too large";
+#endif
         outcome = torrc::runStart({"/opt/firefox", (dir / "torrc").string(), {"DE = Germany"}}, shell);
+        EXPECT_TRUE(outcome.message.ends_with(": " + reason)) << outcome.message;
     }
     EXPECT_EQ(outcome.message.rfind("Failed to write torrc: ", 0), 0u) << outcome.message;
-    EXPECT_NE(outcome.message.find("File too large"), std::string::npos) << outcome.message;
     EXPECT_EQ(outcome.focus, Focus::Configuration);
     EXPECT_TRUE(outcome.selectAll);
     EXPECT_TRUE(shell.opened.empty());
     EXPECT_EQ(readBytes(dir / "torrc"), kTorrc);
     EXPECT_EQ(dir.listing(), "torrc");
+}
+
+// Paths arrive as UTF-8 text from the window and reach the system unchanged.
+TEST(StartCommand, TakesNonAsciiPaths)
+{
+    TempDir dir;
+    const std::string folder = platform::utf8FromPath(dir.path()) + "/Zoë/Tor Browser 日本";
+    fs::create_directories(platform::pathFromUtf8(folder));
+    const std::string torrcPath = folder + "/torrc";
+    const std::string executable = folder + "/firefox.exe";
+    writeBytes(platform::pathFromUtf8(torrcPath), kTorrc);
+    RecordingShell shell;
+
+    const auto outcome = torrc::runStart({executable, torrcPath, {"DE = Germany"}}, shell);
+
+    EXPECT_EQ(outcome.message, "");
+    EXPECT_EQ(outcome.logLine, "Nodes: {DE}");
+    EXPECT_EQ(readBytes(platform::pathFromUtf8(torrcPath)), "# generated\r\nExitNodes {DE}\r\n");
+    ASSERT_EQ(shell.opened.size(), 1u);
+    EXPECT_EQ(platform::utf8FromPath(shell.opened.front()), executable);
+    EXPECT_EQ(TempDir::listingOf(platform::pathFromUtf8(folder)), "torrc");
+    EXPECT_TRUE(fs::is_regular_file(dir.path() / fs::path(u8"Zoë") / fs::path(u8"Tor Browser 日本") / "torrc"));
 }
 
 TEST(StartCommand, NulInTorrcIsAReadFailureAndTheFileIsUntouched)

@@ -1,7 +1,9 @@
 #include "support/Bytes.h"
 
+#include "platform/Platform.h"
+
 #include <fstream>
-#include <iterator>
+#include <sstream>
 #include <stdexcept>
 
 namespace testing_support {
@@ -10,8 +12,11 @@ std::string readBytes(const std::filesystem::path& path)
 {
     std::ifstream in(path, std::ios::binary);
     if (!in)
-        throw std::runtime_error("cannot read " + path.string());
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        throw std::runtime_error("cannot read " + platform::utf8FromPath(path));
+    // Copied in blocks, not character by character: some files are 100 MB.
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return std::move(bytes).str();
 }
 
 void writeBytes(const std::filesystem::path& path, std::string_view bytes)
@@ -19,7 +24,7 @@ void writeBytes(const std::filesystem::path& path, std::string_view bytes)
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     if (!out)
-        throw std::runtime_error("cannot write " + path.string());
+        throw std::runtime_error("cannot write " + platform::utf8FromPath(path));
 }
 
 std::string fixture(std::string_view relativePath)

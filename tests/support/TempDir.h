@@ -16,10 +16,12 @@ public:
     TempDir& operator=(const TempDir&) = delete;
 
     const std::filesystem::path& path() const { return m_path; }
-    std::filesystem::path operator/(std::string_view name) const { return m_path / name; }
+    // `name` is UTF-8, as everywhere in the core.
+    std::filesystem::path operator/(std::string_view name) const;
 
     // Names of everything in the folder, sorted: shows left-over temporaries.
-    std::string listing() const;
+    std::string listing() const { return listingOf(m_path); }
+    static std::string listingOf(const std::filesystem::path& folder);
 
 private:
     std::filesystem::path m_path;

@@ -6,17 +6,24 @@
 
 namespace testing_support {
 
-// A started program runs on its own; give it a generous while to show up.
-inline bool waitForFile(const std::filesystem::path& path,
-    std::chrono::milliseconds timeout = std::chrono::seconds(20))
+// A started program runs on its own; give it a generous while to do what
+// `done` looks for.
+template <typename Condition>
+bool waitUntil(Condition done, std::chrono::milliseconds timeout = std::chrono::seconds(20))
 {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (!std::filesystem::exists(path)) {
+    while (!done()) {
         if (std::chrono::steady_clock::now() > deadline)
             return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return true;
+}
+
+inline bool waitForFile(const std::filesystem::path& path,
+    std::chrono::milliseconds timeout = std::chrono::seconds(20))
+{
+    return waitUntil([&] { return std::filesystem::exists(path); }, timeout);
 }
 
 } // namespace testing_support

@@ -1,6 +1,7 @@
 #include "settings/Settings.h"
 
 #include "FailureMessage.h"
+#include "platform/Platform.h"
 #include "support/Bytes.h"
 #include "support/TempDir.h"
 
@@ -144,6 +145,49 @@ TEST(SettingsRewrite, NoChoicesSavesAnEmptyExit)
     EXPECT_FALSE(outcome.setNodeCount);
     EXPECT_EQ(outcome.executable, "/y/browser");
     EXPECT_EQ(outcome.configuration, "/y/torrc");
+}
+
+// The program keeps its settings in its own folder, wherever it was put.
+TEST(SettingsFolder, TakesNonAsciiNamesAndPaths)
+{
+    const TempDir dir;
+    const auto folder = dir.path() / platform::pathFromUtf8("Zoë 日本");
+    std::filesystem::create_directory(folder);
+    const std::string executable = "C:\\Users\\Zoë\\Tor Browser\\Browser\\firefox.exe";
+    const std::string configuration = "C:\\Users\\Zoë\\Tor Browser\\Browser\\TorBrowser\\Data\\Tor\\torrc";
+
+    ASSERT_EQ(settings::save(folder, kGermanyAndNetherlands, executable, configuration), std::nullopt);
+    EXPECT_EQ(hex(readBytes(dir.path() / std::filesystem::path(u8"Zoë 日本") / "Quellmark.ini")),
+        hex("\xEF\xBB\xBF[Quellmark]\r\nExit=DE|NL\r\nExec=" + executable + "\r\nConf=" + configuration + "\r\n\r\n"));
+
+    const auto outcome = settings::load(folder, "", "");
+    EXPECT_EQ(outcome.chosenEntries, kGermanyAndNetherlands);
+    EXPECT_EQ(outcome.executable, executable);
+    EXPECT_EQ(outcome.configuration, configuration);
+}
+
+// The window finds its settings through executableFolder(); this test
+// program's folder is known to the build.
+TEST(SettingsFolder, IsTheExecutablesFolder)
+{
+    const std::filesystem::path besideUs = std::filesystem::path(QUELLMARK_SETTINGS_TESTS_FOLDER) / "Quellmark.ini";
+    struct RemoveBeforeAndAfter {
+        std::filesystem::path path;
+        void remove() const
+        {
+            std::error_code absent;
+            std::filesystem::remove(path, absent);
+        }
+        ~RemoveBeforeAndAfter() { remove(); }
+    } cleanup{besideUs};
+    cleanup.remove();
+
+    ASSERT_EQ(settings::save(platform::executableFolder(), kGermanyAndNetherlands, "/x/firefox", "/x/torrc"),
+        std::nullopt);
+    EXPECT_EQ(hex(readBytes(besideUs)), hex(fixture("settings/first-run.ini")));
+    const auto outcome = settings::load(platform::executableFolder(), "", "");
+    EXPECT_TRUE(outcome.fileFound);
+    EXPECT_EQ(outcome.chosenEntries, kGermanyAndNetherlands);
 }
 
 // A folder where the file should be cannot be read, and must survive.

@@ -1,0 +1,51 @@
+// The file work of Start (read, edit, durable write) against the floor of
+// writing the same bytes durably.
+#include "BenchFiles.h"
+
+#include "torrc/ExitNodes.h"
+#include "torrc/TorrcText.h"
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+const std::vector<std::string> kChosen = {"DE = Germany", "NL = Netherlands", "SE = Sweden"};
+
+void StartFileWork(benchmark::State& state)
+{
+    const auto path = bench::scratchFolder() / "torrc";
+    bench::writeFile(path, bench::torrcOfSize(static_cast<std::size_t>(state.range(0))));
+    for (auto _ : state) {
+        auto text = torrc::readTorrc(path);
+        torrc::editExitNodes(text.value(), kChosen);
+        if (torrc::writeTorrc(path, text.value()))
+            state.SkipWithError("write failed");
+    }
+    state.SetBytesProcessed(state.iterations() * state.range(0));
+}
+
+void StartFileWorkFloor(benchmark::State& state)
+{
+    const auto path = bench::scratchFolder() / "torrc-floor";
+    // The bytes Start would write, so both sides move the same amount.
+    auto text = torrc::parseTorrc(bench::torrcOfSize(static_cast<std::size_t>(state.range(0))));
+    torrc::editExitNodes(text.value(), kChosen);
+    const std::string bytes = torrc::serializeTorrc(text.value());
+    for (auto _ : state)
+        bench::durableWriteFloor(path, bytes);
+    state.SetBytesProcessed(state.iterations() * state.range(0));
+}
+
+constexpr std::int64_t kSizes[] = {2 << 10, 1 << 20, 10 << 20, 100 << 20};
+
+void sizes(benchmark::internal::Benchmark* bench)
+{
+    for (const auto size : kSizes)
+        bench->Arg(size);
+    bench->Unit(benchmark::kMillisecond)->UseRealTime();
+}
+
+} // namespace
+
+BENCHMARK(StartFileWork)->Apply(sizes);
+BENCHMARK(StartFileWorkFloor)->Apply(sizes);

@@ -1,0 +1,117 @@
+// The window's heaviest commands on the offscreen window, each including the
+// repaint it causes, to be read against one 60 Hz frame (16.7 ms).
+#include "BenchFiles.h"
+
+#include "ui/Main.h"
+
+#include "torrc/StartCommand.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTest>
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+std::unique_ptr<TMainForm> makeForm()
+{
+    Prompts prompts{[](QWidget*, const FileRequest&) { return QString(); }, [](QWidget*, const QString&) {}};
+    auto form = std::make_unique<TMainForm>(bench::scratchFolder(), std::make_shared<torrc::SystemShell>(), prompts);
+    form->show();
+    QTest::qWaitForWindowExposed(form.get());
+    return form;
+}
+
+void checkAll(QListWidget* list)
+{
+    for (int row = 0; row < list->count(); ++row)
+        list->item(row)->setCheckState(Qt::Checked);
+}
+
+template <typename T>
+T* child(TMainForm& form, const char* name)
+{
+    return form.findChild<T*>(QString::fromLatin1(name));
+}
+
+void clickAndPaint(QPushButton* button)
+{
+    button->click();
+    QApplication::processEvents();
+}
+
+void MoveAllRight(benchmark::State& state)
+{
+    auto form = makeForm();
+    for (auto _ : state) {
+        state.PauseTiming();
+        child<QPushButton>(*form, "NoneButton")->click();
+        checkAll(child<QListWidget>(*form, "LeftListBox"));
+        QApplication::processEvents();
+        state.ResumeTiming();
+        clickAndPaint(child<QPushButton>(*form, "RightButton"));
+    }
+}
+
+void MoveAllLeft(benchmark::State& state)
+{
+    auto form = makeForm();
+    for (auto _ : state) {
+        state.PauseTiming();
+        checkAll(child<QListWidget>(*form, "LeftListBox"));
+        child<QPushButton>(*form, "RightButton")->click();
+        checkAll(child<QListWidget>(*form, "RightListBox"));
+        QApplication::processEvents();
+        state.ResumeTiming();
+        clickAndPaint(child<QPushButton>(*form, "LeftButton"));
+    }
+}
+
+void ClearNodes(benchmark::State& state)
+{
+    auto form = makeForm();
+    for (auto _ : state) {
+        state.PauseTiming();
+        checkAll(child<QListWidget>(*form, "LeftListBox"));
+        child<QPushButton>(*form, "RightButton")->click();
+        checkAll(child<QListWidget>(*form, "LeftListBox"));
+        QApplication::processEvents();
+        state.ResumeTiming();
+        clickAndPaint(child<QPushButton>(*form, "NoneButton"));
+    }
+}
+
+// A filter that matches nothing visits every entry: the longest search.
+void FilterKeystrokeNoMatch(benchmark::State& state)
+{
+    auto form = makeForm();
+    auto* filter = child<QLineEdit>(*form, "FilterEdit");
+    for (auto _ : state) {
+        state.PauseTiming();
+        filter->setText(QStringLiteral("xy"));
+        QApplication::processEvents();
+        state.ResumeTiming();
+        QTest::keyClick(filter, Qt::Key_Z);
+        QApplication::processEvents();
+    }
+}
+
+} // namespace
+
+BENCHMARK(MoveAllRight)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(MoveAllLeft)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(ClearNodes)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(FilterKeystrokeNoMatch)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# Builds the release benchmarks, runs them all and prints one table: each of
+# our costs beside its floor, measured in the same run because machines are
+# noisy. Usage: scripts/bench.sh [RESULTS_FOLDER]
+set -euo pipefail
+
+cd "$(dirname "${BASH_SOURCE[0]}")/.."
+results=${1:-$(mktemp -d /tmp/quellmark-bench-XXXXXX)}
+mkdir -p "$results"
+
+bash scripts/install-deps.sh build libbenchmark-dev hyperfine time python3 >&2
+cmake --preset bench >&2
+cmake --build --preset bench >&2
+bin=build/bench/bench
+
+export QT_QPA_PLATFORM=offscreen
+repeat=(--benchmark_repetitions=5 --benchmark_report_aggregates_only=true --benchmark_format=json)
+"$bin/bench_files" "${repeat[@]}" >"$results/files.json"
+"$bin/bench_window" "${repeat[@]}" >"$results/window.json"
+
+# Start-up: the real window with all 248 countries in its settings file,
+# against an empty window. Each runs from a folder of its own, as installed.
+startup=$(mktemp -d /tmp/quellmark-startup-XXXXXX)
+trap 'rm -rf "$startup"' EXIT
+cp "$bin/startup_window" "$bin/startup_floor" "$startup/"
+codes=$(python3 -c 'import re,sys; print("|".join(re.findall(r"\"([A-Z]{2}) = ", open("src/catalogue/Catalogue.cpp").read())))')
+printf '\xef\xbb\xbf[Quellmark]\r\nExit=%s\r\nExec=/opt/tor-browser/start-tor-browser\r\nConf=/opt/tor-browser/torrc\r\n\r\n' \
+    "$codes" >"$startup/Quellmark.ini"
+hyperfine -N --warmup 5 --runs 40 --export-json "$results/startup.json" \
+    "$startup/startup_window" "$startup/startup_floor" >&2
+
+# Peak resident memory, the median of several runs of each.
+for program in startup_window startup_floor; do
+    for _ in 1 2 3 4 5 6 7; do
+        /usr/bin/time -f '%M' -o /dev/stdout "$startup/$program" 2>/dev/null
+    done >"$results/$program.rss"
+done
+
+python3 scripts/bench_table.py "$results"
+echo "Raw results: $results" >&2

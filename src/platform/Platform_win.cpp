@@ -1,0 +1,304 @@
+#include "platform/Platform.h"
+
+#include <algorithm>
+#include <atomic>
+#include <string>
+#include <utility>
+#include <vector>
+
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#include <shellapi.h>
+
+namespace platform {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::wstring wideFromUtf8(std::string_view text)
+{
+    if (text.empty())
+        return {};
+    const int size = static_cast<int>(text.size());
+    const int length = ::MultiByteToWideChar(CP_UTF8, 0, text.data(), size, nullptr, 0);
+    std::wstring wide(static_cast<std::size_t>(length), L'\0');
+    ::MultiByteToWideChar(CP_UTF8, 0, text.data(), size, wide.data(), length);
+    return wide;
+}
+
+std::string utf8FromWide(std::wstring_view wide)
+{
+    if (wide.empty())
+        return {};
+    const int size = static_cast<int>(wide.size());
+    const int length = ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), size, nullptr, 0, nullptr, nullptr);
+    std::string text(static_cast<std::size_t>(length), '\0');
+    ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), size, text.data(), length, nullptr, nullptr);
+    return text;
+}
+
+// The system's own description of an error code, in the user's language.
+std::string systemMessage(DWORD error)
+{
+    wchar_t* buffer = nullptr;
+    const DWORD length = ::FormatMessageW(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error,
+        0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+    if (length == 0)
+        return "system error " + std::to_string(error);
+    std::wstring_view text(buffer, length);
+    // Messages end with a line break, which would end up inside a message box line.
+    while (!text.empty() && (text.back() == L'\r' || text.back() == L'\n' || text.back() == L' '))
+        text.remove_suffix(1);
+    std::string message = utf8FromWide(text);
+    ::LocalFree(buffer);
+    return message;
+}
+
+Failure systemFailure(const fs::path& path, DWORD error)
+{
+    return Failure{utf8FromPath(path) + ": " + systemMessage(error)};
+}
+
+// Closes a handle on every path out of a function.
+class Handle {
+public:
+    explicit Handle(HANDLE handle) : m_handle(handle) {}
+    ~Handle() { reset(); }
+    Handle(Handle&& other) noexcept : m_handle(std::exchange(other.m_handle, INVALID_HANDLE_VALUE)) {}
+    Handle(const Handle&) = delete;
+    Handle& operator=(const Handle&) = delete;
+
+    HANDLE get() const { return m_handle; }
+    bool valid() const { return m_handle != INVALID_HANDLE_VALUE; }
+    // Returns false, with the error in GetLastError, when closing failed.
+    bool close() { return ::CloseHandle(std::exchange(m_handle, INVALID_HANDLE_VALUE)) != 0; }
+    void reset()
+    {
+        if (valid())
+            ::CloseHandle(std::exchange(m_handle, INVALID_HANDLE_VALUE));
+    }
+
+private:
+    HANDLE m_handle;
+};
+
+bool writeAll(HANDLE file, std::string_view bytes)
+{
+    while (!bytes.empty()) {
+        const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1u << 30));
+        DWORD written = 0;
+        if (!::WriteFile(file, bytes.data(), chunk, &written, nullptr))
+            return false;
+        bytes.remove_prefix(written);
+    }
+    return true;
+}
+
+// A symbolic link is replaced at the file it leads to, so the link survives.
+// Any other path is used as given.
+fs::path resolveLink(const fs::path& path)
+{
+    const DWORD attributes = ::GetFileAttributesW(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_REPARSE_POINT))
+        return path;
+    const Handle target(::CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+        nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (!target.valid())
+        return path;
+    std::wstring resolved(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length = ::GetFinalPathNameByHandleW(target.get(), resolved.data(),
+            static_cast<DWORD>(resolved.size()), FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+        if (length == 0)
+            return path;
+        if (length < resolved.size()) {
+            resolved.resize(length);
+            return resolved;
+        }
+        resolved.resize(length);
+    }
+}
+
+// A rename would succeed over a read-only file, and so would opening it for
+// writing where the system lets an administrator through: the attribute is
+// the user's "do not change", so it is checked first.
+std::optional<Failure> checkWritable(const fs::path& given, const fs::path& target, bool& exists)
+{
+    const DWORD attributes = ::GetFileAttributesW(target.c_str());
+    exists = attributes != INVALID_FILE_ATTRIBUTES;
+    if (!exists) {
+        const DWORD error = ::GetLastError();
+        if (error == ERROR_FILE_NOT_FOUND)
+            return std::nullopt;
+        return systemFailure(given, error);
+    }
+    if (attributes & FILE_ATTRIBUTE_READONLY)
+        return systemFailure(given, ERROR_ACCESS_DENIED);
+    // Opening for writing, without truncating, finds folders, missing rights
+    // and programs that hold the file against writers.
+    const Handle probe(::CreateFileW(target.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+        nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!probe.valid())
+        return systemFailure(given, ::GetLastError());
+    return std::nullopt;
+}
+
+// A new file beside the target, with a name no one else uses.
+Handle createTemporary(const fs::path& target, fs::path& temporary, DWORD& error)
+{
+    static std::atomic<unsigned> counter = 0;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const auto suffix = L"." + std::to_wstring(::GetCurrentProcessId()) + L"-" + std::to_wstring(++counter) + L".tmp";
+        temporary = target;
+        temporary += suffix;
+        Handle file(::CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
+            nullptr));
+        if (file.valid())
+            return file;
+        error = ::GetLastError();
+        if (error != ERROR_FILE_EXISTS)
+            break;
+    }
+    return Handle(INVALID_HANDLE_VALUE);
+}
+
+// What a user may have set on the file and expects to stay: the rename
+// takes the temporary's attributes, so they are carried over first.
+bool copyAttributes(const fs::path& target, const fs::path& temporary)
+{
+    constexpr DWORD kKept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE
+        | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+    const DWORD attributes = ::GetFileAttributesW(target.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & kKept))
+        return true;
+    return ::SetFileAttributesW(temporary.c_str(), attributes & kKept) != 0;
+}
+
+// Fills the temporary, flushes it to disk and renames it over the target.
+// MoveFileExW rather than ReplaceFileW: the latter, failing, may leave a
+// file of its own beside the target (Wine's does). Returns the error that
+// stopped it, or ERROR_SUCCESS.
+DWORD writeAndMove(Handle& file, const fs::path& temporary, const fs::path& target, bool exists,
+    std::string_view bytes)
+{
+    if (!writeAll(file.get(), bytes) || !::FlushFileBuffers(file.get()) || !file.close())
+        return ::GetLastError();
+    if (exists && !copyAttributes(target, temporary))
+        return ::GetLastError();
+    if (!::MoveFileExW(temporary.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        return ::GetLastError();
+    return ERROR_SUCCESS;
+}
+
+// ShellExecuteW reports failures with its own codes; each has a system error
+// of the same meaning, whose text the system can give.
+DWORD errorFromShellResult(INT_PTR result)
+{
+    switch (result) {
+    case 0:
+        return ERROR_OUTOFMEMORY;
+    case SE_ERR_SHARE:
+        return ERROR_SHARING_VIOLATION;
+    case SE_ERR_ASSOCINCOMPLETE:
+    case SE_ERR_NOASSOC:
+        return ERROR_NO_ASSOCIATION;
+    case SE_ERR_DDETIMEOUT:
+    case SE_ERR_DDEFAIL:
+    case SE_ERR_DDEBUSY:
+        return ERROR_DDE_FAIL;
+    case SE_ERR_DLLNOTFOUND:
+        return ERROR_DLL_NOT_FOUND;
+    default:
+        // SE_ERR_FNF, SE_ERR_PNF, SE_ERR_ACCESSDENIED, SE_ERR_OOM and
+        // ERROR_BAD_FORMAT are system error codes already.
+        return static_cast<DWORD>(result);
+    }
+}
+
+} // namespace
+
+// std::filesystem would take narrow text in the ANSI code page, which cannot
+// hold every name: the conversion is made here, UTF-8 to UTF-16 and back.
+fs::path pathFromUtf8(const std::string& text)
+{
+    return fs::path(wideFromUtf8(text));
+}
+
+std::string utf8FromPath(const fs::path& path)
+{
+    return utf8FromWide(path.native());
+}
+
+Expected<std::string> readFile(const fs::path& path)
+{
+    const Handle file(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+        FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+    if (!file.valid())
+        return systemFailure(path, ::GetLastError());
+    std::string bytes;
+    LARGE_INTEGER size {};
+    if (::GetFileSizeEx(file.get(), &size))
+        bytes.reserve(static_cast<std::size_t>(size.QuadPart));
+    std::vector<char> buffer(64 * 1024);
+    for (;;) {
+        DWORD count = 0;
+        if (!::ReadFile(file.get(), buffer.data(), static_cast<DWORD>(buffer.size()), &count, nullptr))
+            return systemFailure(path, ::GetLastError());
+        if (count == 0)
+            return bytes;
+        bytes.append(buffer.data(), count);
+    }
+}
+
+std::optional<Failure> replaceFile(const fs::path& path, std::string_view bytes)
+{
+    const fs::path target = resolveLink(path);
+    bool exists = false;
+    if (auto failure = checkWritable(path, target, exists))
+        return failure;
+
+    fs::path temporary;
+    DWORD error = ERROR_SUCCESS;
+    Handle file = createTemporary(target, temporary, error);
+    if (!file.valid())
+        return Failure{"cannot create a file beside " + utf8FromPath(path) + ": " + systemMessage(error)};
+
+    error = writeAndMove(file, temporary, target, exists, bytes);
+    if (error != ERROR_SUCCESS) {
+        file.reset();
+        ::DeleteFileW(temporary.c_str());
+        return systemFailure(path, error);
+    }
+    return std::nullopt;
+}
+
+std::optional<Failure> openWithShell(const fs::path& path, NativeWindow owner)
+{
+    const auto result = reinterpret_cast<INT_PTR>(
+        ::ShellExecuteW(reinterpret_cast<HWND>(owner), L"open", path.c_str(), nullptr, nullptr, SW_SHOWNORMAL));
+    if (result <= 32)
+        return systemFailure(path, errorFromShellResult(result));
+    return std::nullopt;
+}
+
+fs::path executableFolder()
+{
+    // Paths may be longer than MAX_PATH; a full buffer means it was cut off.
+    std::wstring module(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length = ::GetModuleFileNameW(nullptr, module.data(), static_cast<DWORD>(module.size()));
+        if (length == 0)
+            return fs::current_path();
+        if (length < module.size()) {
+            module.resize(length);
+            return fs::path(module).parent_path();
+        }
+        module.resize(module.size() * 2);
+    }
+}
+
+} // namespace platform

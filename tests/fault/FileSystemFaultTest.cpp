@@ -1,0 +1,104 @@
+// Writes that fail for reasons no permission bit explains, so root meets them
+// too: a file system that is full, one with no room for a second copy of the
+// file, and one mounted read-only.
+#include "PrivateTmpfs.h"
+#include "Rewrites.h"
+
+#include "support/Bytes.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <iostream>
+#include <tuple>
+
+namespace {
+
+namespace fs = std::filesystem;
+using fault_testing::PrivateTmpfs;
+using fault_testing::Rewrite;
+using testing_support::hex;
+using testing_support::readBytes;
+using testing_support::writeBytes;
+
+constexpr std::size_t kSize = 64 * 1024;
+
+struct Fault {
+    const char* name;
+    int error;
+    // Puts the file there, then breaks the file system under it.
+    void (*arrange)(const PrivateTmpfs& tmpfs, const fs::path& file, const std::string& bytes);
+};
+
+const Fault kFaults[] = {
+    {"Full", ENOSPC,
+        [](const PrivateTmpfs& tmpfs, const fs::path& file, const std::string& bytes) {
+            writeBytes(file, bytes);
+            tmpfs.fill();
+        }},
+    {"NoRoomForASecondCopy", ENOSPC,
+        [](const PrivateTmpfs&, const fs::path& file, const std::string& bytes) { writeBytes(file, bytes); }},
+    {"ReadOnly", EROFS,
+        [](const PrivateTmpfs& tmpfs, const fs::path& file, const std::string& bytes) {
+            writeBytes(file, bytes);
+            tmpfs.makeReadOnly();
+        }},
+};
+
+void PrintTo(const Fault& fault, std::ostream* out)
+{
+    *out << fault.name;
+}
+
+class FileSystemFault : public testing::TestWithParam<std::tuple<Rewrite, Fault>> {};
+
+TEST_P(FileSystemFault, WriteFailsWithTheSystemsReasonAndTheOldFileStays)
+{
+    const auto& [rewrite, fault] = GetParam();
+    auto mounted = PrivateTmpfs::mount(kSize);
+    if (auto* why = std::get_if<std::string>(&mounted))
+        GTEST_SKIP() << "no tmpfs can be mounted here: " << *why;
+    const auto& tmpfs = *std::get<std::unique_ptr<PrivateTmpfs>>(mounted);
+    std::cout << "[  tmpfs   ] " << kSize / 1024 << " KiB mounted " << PrivateTmpfs::how() << '\n';
+
+    // The old file takes more than half the space: both copies cannot fit.
+    const bool large = std::string_view(fault.name) == "NoRoomForASecondCopy";
+    const std::string before = large ? fault_testing::grownTo(rewrite, kSize / 2 + 4096) : rewrite.before;
+    const auto file = tmpfs.path() / rewrite.fileName;
+    fault.arrange(tmpfs, file, before);
+    const std::string listing = tmpfs.listing();
+
+    const auto message = rewrite.run(file);
+
+    ASSERT_TRUE(message.has_value());
+    EXPECT_EQ(*message, rewrite.failPrefix + file.string() + ": " + std::strerror(fault.error));
+    EXPECT_EQ(hex(readBytes(file)), hex(before));
+    EXPECT_EQ(tmpfs.listing(), listing);
+}
+
+INSTANTIATE_TEST_SUITE_P(BothFiles, FileSystemFault,
+    testing::Combine(testing::ValuesIn(fault_testing::rewrites()), testing::ValuesIn(kFaults)),
+    [](const auto& info) { return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name; });
+
+// With room again the same command succeeds: the fault above was the reason.
+TEST(FileSystemFault, RewriteSucceedsOnceThereIsRoom)
+{
+    for (const auto& rewrite : fault_testing::rewrites()) {
+        auto mounted = PrivateTmpfs::mount(kSize);
+        if (auto* why = std::get_if<std::string>(&mounted))
+            GTEST_SKIP() << "no tmpfs can be mounted here: " << *why;
+        const auto& tmpfs = *std::get<std::unique_ptr<PrivateTmpfs>>(mounted);
+        const auto file = tmpfs.path() / rewrite.fileName;
+        writeBytes(file, rewrite.before);
+        tmpfs.fill();
+        ASSERT_TRUE(rewrite.run(file).has_value()) << rewrite.name;
+        fs::remove(tmpfs.path() / "filler");
+
+        EXPECT_EQ(rewrite.run(file), std::nullopt) << rewrite.name;
+        EXPECT_EQ(hex(readBytes(file)), hex(rewrite.after)) << rewrite.name;
+        EXPECT_EQ(tmpfs.listing(), rewrite.fileName) << rewrite.name;
+    }
+}
+
+} // namespace

@@ -1,0 +1,85 @@
+#pragma once
+
+#include "settings/Settings.h"
+#include "torrc/StartCommand.h"
+
+#include "support/Bytes.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace fault_testing {
+
+// The two files the program rewrites, each through the command that does it
+// in the program: Start for torrc, Save for Quellmark.ini.
+struct Rewrite {
+    const char* name;
+    std::string fileName;
+    std::string before;     // a real-shaped file
+    std::string after;      // what the command makes of it
+    std::string failPrefix; // what a failed write is shown after
+    const char* keptLine;   // a line the command keeps as it is, to make a file larger
+    // Rewrites `file`, which must be named fileName; returns the message shown.
+    std::optional<std::string> (*run)(const std::filesystem::path& file);
+};
+
+// Names the case in test names and failure messages.
+inline void PrintTo(const Rewrite& rewrite, std::ostream* out)
+{
+    *out << rewrite.name;
+}
+
+// Start does not get as far as the browser when the write fails, and these
+// tests never want it started: the shell only counts.
+class CountingShell : public torrc::Shell {
+public:
+    std::optional<platform::Failure> open(const std::filesystem::path&) override
+    {
+        ++opened;
+        return std::nullopt;
+    }
+    int opened = 0;
+};
+
+inline std::optional<std::string> startWith(const std::filesystem::path& torrc)
+{
+    CountingShell shell;
+    const auto outcome = torrc::runStart({"/opt/tor-browser/start", torrc.string(), {"DE = Germany", "NL = Netherlands"}}, shell);
+    EXPECT_EQ(shell.opened, outcome.message.empty() ? 1 : 0) << "the browser starts only after the rewrite";
+    if (outcome.message.empty())
+        return std::nullopt;
+    return outcome.message;
+}
+
+inline std::optional<std::string> saveInto(const std::filesystem::path& ini)
+{
+    return settings::save(ini.parent_path(), {"DE = Germany", "NL = Netherlands"}, "/x/firefox", "/x/torrc");
+}
+
+inline const std::vector<Rewrite>& rewrites()
+{
+    using testing_support::fixture;
+    static const std::vector<Rewrite> all = {
+        {"torrc", "torrc", fixture("torrc/encodings/utf8-lf-final.torrc"), fixture("torrc/encodings/utf8-DE-NL.expected"),
+            "Failed to write torrc: ", "# a comment the user wrote, kept as it is\n", &startWith},
+        {"QuellmarkIni", "Quellmark.ini", fixture("settings/rewrite-before.ini"), fixture("settings/rewrite-after.ini"),
+            "Failed to write Quellmark.ini: ", "Note=a key of another program, kept as it is\n", &saveInto},
+    };
+    return all;
+}
+
+// `file` grown with kept lines to at least `bytes` bytes.
+inline std::string grownTo(const Rewrite& rewrite, std::size_t bytes)
+{
+    std::string grown = rewrite.before;
+    while (grown.size() < bytes)
+        grown += rewrite.keptLine;
+    return grown;
+}
+
+} // namespace fault_testing

@@ -1,0 +1,92 @@
+// Any bytes as Quellmark.ini. Reading never fails on content; what was read
+// survives being written and read again; Exit only ever names catalogue
+// entries; Load, Save and Load again keep the choices and everything else.
+#include "FuzzCheck.h"
+
+#include "catalogue/Catalogue.h"
+#include "settings/ExitValue.h"
+#include "settings/IniDocument.h"
+#include "settings/Settings.h"
+
+#include "support/Bytes.h"
+#include "support/TempDir.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+using fuzz_support::check;
+using settings::IniDocument;
+
+constexpr std::string_view kSection = "Quellmark";
+constexpr std::string_view kKeys[] = {"Exit", "Exec", "Conf"};
+
+void checkEntries(std::string_view exit)
+{
+    const auto entries = settings::chosenEntriesFromExit(exit);
+    const auto& catalogue = catalogue::entries();
+    for (const auto& entry : entries) {
+        check(std::find(catalogue.begin(), catalogue.end(), entry) != catalogue.end(),
+            "Exit yields catalogue entries only");
+    }
+    check(settings::chosenEntriesFromExit(settings::exitValue(entries)) == entries,
+        "the Exit value written for the entries reads back as them");
+}
+
+// Serialising is one-to-one on what parsing yields, so equal bytes after a
+// second round mean equal sections, keys and values.
+void checkRoundTrip(const IniDocument& document)
+{
+    const std::string written = document.serialize();
+    const auto reread = IniDocument::parse(written);
+    check(reread.serialize() == written, "written sections, keys and values read back the same");
+    for (auto key : kKeys)
+        check(reread.value(kSection, key) == document.value(kSection, key), "the program's keys read back the same");
+}
+
+void checkLoadSaveLoad(const std::string& bytes, const IniDocument& document)
+{
+    static const testing_support::TempDir dir;
+    const auto file = dir / "Quellmark.ini";
+    testing_support::writeBytes(file, bytes);
+
+    const auto loaded = settings::load(dir.path(), "/current/browser", "/current/torrc");
+    check(loaded.fileFound && !loaded.message, "any content loads");
+    const auto exit = document.value(kSection, "Exit", {});
+    check(loaded.setNodeCount == !exit.empty(), "the node count is set for a non-empty Exit");
+    check(loaded.chosenEntries == settings::chosenEntriesFromExit(exit), "Load takes the entries Exit names");
+    check(loaded.executable == document.value(kSection, "Exec", "/current/browser"), "Load takes Exec");
+    check(loaded.configuration == document.value(kSection, "Conf", "/current/torrc"), "Load takes Conf");
+
+    check(!settings::save(dir.path(), loaded.chosenEntries, loaded.executable, loaded.configuration),
+        "a writable file is saved");
+    IniDocument expected = document;
+    expected.setValue(kSection, "Exit", settings::exitValue(loaded.chosenEntries));
+    expected.setValue(kSection, "Exec", loaded.executable);
+    expected.setValue(kSection, "Conf", loaded.configuration);
+    check(testing_support::readBytes(file) == expected.serialize(), "Save keeps every other section and key");
+    check(dir.listing() == "Quellmark.ini", "no temporary file is left");
+
+    const auto reloaded = settings::load(dir.path(), "", "");
+    check(reloaded.chosenEntries == loaded.chosenEntries && reloaded.executable == loaded.executable
+            && reloaded.configuration == loaded.configuration,
+        "what was saved loads back the same");
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    const std::string bytes(reinterpret_cast<const char*>(data), size);
+    const auto document = IniDocument::parse(bytes);
+    checkRoundTrip(document);
+    checkEntries(bytes);
+    checkEntries(document.value(kSection, "Exit", {}));
+    checkLoadSaveLoad(bytes, document);
+    return 0;
+}
