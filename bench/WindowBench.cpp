@@ -21,7 +21,8 @@ std::unique_ptr<TMainForm> makeForm()
     Prompts prompts{[](QWidget*, const FileRequest&) { return QString(); }, [](QWidget*, const QString&) {}};
     auto form = std::make_unique<TMainForm>(bench::scratchFolder(), std::make_shared<torrc::SystemShell>(), prompts);
     form->show();
-    QTest::qWaitForWindowExposed(form.get());
+    if (!QTest::qWaitForWindowExposed(form.get()))
+        qFatal("the window was never exposed");
     return form;
 }
 

@@ -22,6 +22,9 @@ step "Install dependencies" bash scripts/install-deps.sh test
 step "Configure"            cmake --preset ci
 step "Build"                cmake --build --preset ci
 step "Run tests"            ctest --preset ci
+# Benchmarks are run by scripts/bench.sh; here they only have to build.
+step "Configure benchmarks" cmake --preset bench
+step "Build benchmarks"     cmake --build --preset bench
 # The core and its tests again, built for Windows and run under Wine one at a
 # time; Wine's server lingers a few seconds after the last one.
 step "Configure for Windows"         cmake --preset windows
