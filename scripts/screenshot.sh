@@ -25,6 +25,7 @@ fail() {
     echo "screenshot.sh: $*" >&2
     exit 1
 }
+source "$(dirname "${BASH_SOURCE[0]}")/virtual-display.sh"
 
 while [[ $# -gt 0 ]]; do
     case $1 in
@@ -79,18 +80,7 @@ if $demo; then
     printf '# Tor settings for the demo\nExitNodes {US}\n' >"$work/torrc"
 fi
 
-# Xvfb picks a free display itself and writes its number once it accepts clients.
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 100); do
-    [[ ! -s $work/display ]] || break
-    kill -0 "$xvfb_pid" 2>/dev/null || { cat "$work/xvfb.log" >&2; fail "the virtual display did not start"; }
-    sleep 0.1
-done
-[[ -s $work/display ]] || fail "the virtual display did not start within 10 s"
-DISPLAY=:$(tr -d '[:space:]' <"$work/display")
-export DISPLAY
-unset WAYLAND_DISPLAY
+start_virtual_display "$work"
 
 (cd "$work" && exec env QT_QPA_PLATFORM=xcb ./quellmark) >"$work/program.log" 2>&1 &
 program_pid=$!

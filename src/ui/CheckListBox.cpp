@@ -48,9 +48,13 @@ CheckListBox::CheckListBox(QWidget* parent) : QListWidget(parent)
     setUniformItemSizes(true);
 }
 
-void CheckListBox::addEntry(const QString& text)
+void CheckListBox::addEntries(const QStringList& texts)
 {
-    addItem(new EntryItem(text));
+    setSortingEnabled(false);
+    for (const auto& text : texts)
+        addItem(new EntryItem(text));
+    setSortingEnabled(true);
+    sortItems(Qt::AscendingOrder);
 }
 
 bool CheckListBox::containsEntry(const QString& text) const

@@ -11,8 +11,8 @@ class CheckListBox : public QListWidget {
 public:
     explicit CheckListBox(QWidget* parent = nullptr);
 
-    // Adds an unchecked entry at its sorted place.
-    void addEntry(const QString& text);
+    // Adds unchecked entries at their sorted places, sorting once.
+    void addEntries(const QStringList& texts);
     bool containsEntry(const QString& text) const; // case-insensitive
     QStringList entries() const;
     bool isChecked(int row) const;

@@ -131,15 +131,13 @@ void TMainForm::createControls()
     LogMemo->setTabChangesFocus(true);
     LogMemo->setLineWrapMode(QPlainTextEdit::NoWrap);
 
-    LeftListBox->beginUpdate();
+    QStringList catalogueEntries;
     for (const auto entry : catalogue::entries())
-        LeftListBox->addEntry(QString::fromLatin1(entry.data(), static_cast<qsizetype>(entry.size())));
-    LeftListBox->endUpdate();
-    // The catalogue never changes, so its codes and lowered texts are made once.
-    for (const auto& entry : LeftListBox->entries()) {
+        catalogueEntries.append(QString::fromLatin1(entry.data(), static_cast<qsizetype>(entry.size())));
+    LeftListBox->addEntries(catalogueEntries);
+    // The catalogue never changes, so its codes are taken once.
+    for (const auto& entry : LeftListBox->entries())
         m_codes.append(entry.left(2));
-        m_loweredEntries.append(m_casingLocale.toLower(entry));
-    }
 }
 
 void TMainForm::setTabOrder()
@@ -187,9 +185,11 @@ void TMainForm::FormCreate()
         return;
     }
     if (outcome.setNodeCount) {
-        RightListBox->beginUpdate();
+        QStringList chosen;
         for (const auto& entry : outcome.chosenEntries)
-            RightListBox->addEntry(QString::fromStdString(entry));
+            chosen.append(QString::fromStdString(entry));
+        RightListBox->beginUpdate();
+        RightListBox->addEntries(chosen);
         RightListBox->endUpdate();
         updateNodesLabel();
     }
@@ -277,12 +277,16 @@ void TMainForm::LeftListBoxChangeCheck()
 
 void TMainForm::RightButtonClick()
 {
-    RightListBox->beginUpdate();
+    // Catalogue entries are unique, so new ones need only be looked up among
+    // those already chosen, and can then be added in one sorted batch.
+    QStringList added;
     for (int row = 0; row < LeftListBox->count(); ++row) {
         const QString entry = LeftListBox->item(row)->text();
         if (LeftListBox->isChecked(row) && !RightListBox->containsEntry(entry))
-            RightListBox->addEntry(entry);
+            added.append(entry);
     }
+    RightListBox->beginUpdate();
+    RightListBox->addEntries(added);
     RightListBox->endUpdate();
 
     LeftListBox->beginUpdate();
@@ -345,6 +349,11 @@ void TMainForm::runFilterSearch()
         LeftListBox->clearSelection();
         LeftListBox->scrollToItem(LeftListBox->item(0));
         return;
+    }
+    // Lowered once, at the first search: start-up need not pay for it.
+    if (m_loweredEntries.isEmpty()) {
+        for (const auto& entry : LeftListBox->entries())
+            m_loweredEntries.append(m_casingLocale.toLower(entry));
     }
     const QString lowered = m_casingLocale.toLower(filter);
     for (int row = 0; row < m_loweredEntries.size(); ++row) {
