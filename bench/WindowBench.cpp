@@ -38,51 +38,51 @@ T* child(TMainForm& form, const char* name)
     return form.findChild<T*>(QString::fromLatin1(name));
 }
 
-void clickAndPaint(QPushButton* button)
+// Times one button's command and the repaint it causes; `prepare` sets the
+// window up before each click, untimed.
+template <typename Prepare>
+void timeClick(benchmark::State& state, const char* buttonName, Prepare prepare)
 {
-    button->click();
-    QApplication::processEvents();
+    auto form = makeForm();
+    auto* button = child<QPushButton>(*form, buttonName);
+    for (auto _ : state) {
+        state.PauseTiming();
+        prepare(*form);
+        QApplication::processEvents();
+        state.ResumeTiming();
+        button->click();
+        QApplication::processEvents();
+    }
+}
+
+void chooseAll(TMainForm& form)
+{
+    checkAll(child<QListWidget>(form, "LeftListBox"));
+    child<QPushButton>(form, "RightButton")->click();
 }
 
 void MoveAllRight(benchmark::State& state)
 {
-    auto form = makeForm();
-    for (auto _ : state) {
-        state.PauseTiming();
-        child<QPushButton>(*form, "NoneButton")->click();
-        checkAll(child<QListWidget>(*form, "LeftListBox"));
-        QApplication::processEvents();
-        state.ResumeTiming();
-        clickAndPaint(child<QPushButton>(*form, "RightButton"));
-    }
+    timeClick(state, "RightButton", [](TMainForm& form) {
+        child<QPushButton>(form, "NoneButton")->click();
+        checkAll(child<QListWidget>(form, "LeftListBox"));
+    });
 }
 
 void MoveAllLeft(benchmark::State& state)
 {
-    auto form = makeForm();
-    for (auto _ : state) {
-        state.PauseTiming();
-        checkAll(child<QListWidget>(*form, "LeftListBox"));
-        child<QPushButton>(*form, "RightButton")->click();
-        checkAll(child<QListWidget>(*form, "RightListBox"));
-        QApplication::processEvents();
-        state.ResumeTiming();
-        clickAndPaint(child<QPushButton>(*form, "LeftButton"));
-    }
+    timeClick(state, "LeftButton", [](TMainForm& form) {
+        chooseAll(form);
+        checkAll(child<QListWidget>(form, "RightListBox"));
+    });
 }
 
 void ClearNodes(benchmark::State& state)
 {
-    auto form = makeForm();
-    for (auto _ : state) {
-        state.PauseTiming();
-        checkAll(child<QListWidget>(*form, "LeftListBox"));
-        child<QPushButton>(*form, "RightButton")->click();
-        checkAll(child<QListWidget>(*form, "LeftListBox"));
-        QApplication::processEvents();
-        state.ResumeTiming();
-        clickAndPaint(child<QPushButton>(*form, "NoneButton"));
-    }
+    timeClick(state, "NoneButton", [](TMainForm& form) {
+        chooseAll(form);
+        checkAll(child<QListWidget>(form, "LeftListBox"));
+    });
 }
 
 // A filter that matches nothing visits every entry: the longest search.
