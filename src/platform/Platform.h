@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -25,6 +26,13 @@ Expected<std::string> readFile(const std::filesystem::path& path);
 // target we may not write is a failure even where a rename would succeed.
 // On failure the old file is untouched and no temporary file is left.
 std::optional<Failure> replaceFile(const std::filesystem::path& path, std::string_view bytes);
+
+// The same, for content given piece by piece: `content` calls `write` with
+// each piece in order. Large content made of many pieces is never joined in
+// memory first.
+using WritePiece = std::function<void(std::string_view piece)>;
+std::optional<Failure> replaceFile(const std::filesystem::path& path,
+    const std::function<void(const WritePiece& write)>& content);
 
 // A window of the system's own kind (a HWND on Windows), or 0 for none.
 using NativeWindow = std::uintptr_t;

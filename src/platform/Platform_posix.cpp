@@ -1,5 +1,7 @@
 #include "platform/Platform.h"
 
+#include "platform/ContentWriter.h"
+
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -94,7 +96,26 @@ std::optional<Failure> checkWritable(const fs::path& target, struct stat& info, 
     return std::nullopt;
 }
 
-std::optional<Failure> writeTemporary(int fd, const std::string& name, std::string_view bytes,
+using Content = std::function<void(const WritePiece& write)>;
+
+// Writes the content through a small buffer; false with errno set on failure.
+bool writeContent(int fd, const Content& content)
+{
+    int error = 0;
+    ContentWriter writer([fd, &error](std::string_view bytes) {
+        if (writeAll(fd, bytes))
+            return true;
+        error = errno;
+        return false;
+    });
+    content([&writer](std::string_view piece) { writer.write(piece); });
+    if (writer.finish())
+        return true;
+    errno = error;
+    return false;
+}
+
+std::optional<Failure> writeTemporary(int fd, const std::string& name, const Content& content,
     const struct stat* original)
 {
     const mode_t mode = original ? (original->st_mode & 07777) : (0666 & ~currentUmask());
@@ -104,7 +125,7 @@ std::optional<Failure> writeTemporary(int fd, const std::string& name, std::stri
     // owner is harmless for anyone else, so it is not an error.
     if (original && ::geteuid() == 0)
         (void)!::fchown(fd, original->st_uid, original->st_gid);
-    if (!writeAll(fd, bytes))
+    if (!writeContent(fd, content))
         return systemFailure(name, errno);
     if (::fsync(fd) != 0)
         return systemFailure(name, errno);
@@ -159,6 +180,11 @@ Expected<std::string> readFile(const fs::path& path)
 
 std::optional<Failure> replaceFile(const fs::path& path, std::string_view bytes)
 {
+    return replaceFile(path, [bytes](const WritePiece& write) { write(bytes); });
+}
+
+std::optional<Failure> replaceFile(const fs::path& path, const Content& content)
+{
     const fs::path target = resolveLinks(path);
     struct stat info {};
     bool exists = false;
@@ -171,7 +197,7 @@ std::optional<Failure> replaceFile(const fs::path& path, std::string_view bytes)
         return systemFailure("cannot create a file beside " + target.string(), errno);
 
     // Failures name the user's file: the temporary one is gone when they read it.
-    auto failure = writeTemporary(fd.get(), target.string(), bytes, exists ? &info : nullptr);
+    auto failure = writeTemporary(fd.get(), target.string(), content, exists ? &info : nullptr);
     if (!failure && ::close(fd.release()) != 0)
         failure = systemFailure(target.string(), errno);
     if (!failure && ::rename(temporary.c_str(), target.c_str()) != 0)

@@ -1,5 +1,7 @@
 #include "platform/Platform.h"
 
+#include "platform/ContentWriter.h"
+
 #include <algorithm>
 #include <atomic>
 #include <string>
@@ -182,10 +184,29 @@ bool copyAttributes(const fs::path& target, const fs::path& temporary)
 // MoveFileExW rather than ReplaceFileW: the latter, failing, may leave a
 // file of its own beside the target (Wine's does). Returns the error that
 // stopped it, or ERROR_SUCCESS.
-DWORD writeAndMove(Handle& file, const fs::path& temporary, const fs::path& target, bool exists,
-    std::string_view bytes)
+using Content = std::function<void(const WritePiece& write)>;
+
+// Writes the content through a small buffer; returns the error that stopped
+// it, or ERROR_SUCCESS.
+DWORD writeContent(HANDLE file, const Content& content)
 {
-    if (!writeAll(file.get(), bytes) || !::FlushFileBuffers(file.get()) || !file.close())
+    DWORD error = ERROR_SUCCESS;
+    ContentWriter writer([file, &error](std::string_view bytes) {
+        if (writeAll(file, bytes))
+            return true;
+        error = ::GetLastError();
+        return false;
+    });
+    content([&writer](std::string_view piece) { writer.write(piece); });
+    return writer.finish() ? ERROR_SUCCESS : error;
+}
+
+DWORD writeAndMove(Handle& file, const fs::path& temporary, const fs::path& target, bool exists,
+    const Content& content)
+{
+    if (const DWORD error = writeContent(file.get(), content); error != ERROR_SUCCESS)
+        return error;
+    if (!::FlushFileBuffers(file.get()) || !file.close())
         return ::GetLastError();
     if (exists && !copyAttributes(target, temporary))
         return ::GetLastError();
@@ -256,6 +277,11 @@ Expected<std::string> readFile(const fs::path& path)
 
 std::optional<Failure> replaceFile(const fs::path& path, std::string_view bytes)
 {
+    return replaceFile(path, [bytes](const WritePiece& write) { write(bytes); });
+}
+
+std::optional<Failure> replaceFile(const fs::path& path, const Content& content)
+{
     const fs::path target = resolveLink(path);
     bool exists = false;
     if (auto failure = checkWritable(path, target, exists))
@@ -267,7 +293,7 @@ std::optional<Failure> replaceFile(const fs::path& path, std::string_view bytes)
     if (!file.valid())
         return Failure{"cannot create a file beside " + utf8FromPath(path) + ": " + systemMessage(error)};
 
-    error = writeAndMove(file, temporary, target, exists, bytes);
+    error = writeAndMove(file, temporary, target, exists, content);
     if (error != ERROR_SUCCESS) {
         file.reset();
         ::DeleteFileW(temporary.c_str());

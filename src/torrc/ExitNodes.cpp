@@ -29,19 +29,19 @@ std::string editExitNodes(TorrcText& text, const std::vector<std::string>& chose
     // spellings, but those lines are the user's and stay as they are.
     const std::string option = encodeAscii(kOption, text.encoding);
     const auto existing = std::find_if(text.lines.begin(), text.lines.end(),
-        [&option](const std::string& line) { return line.starts_with(option); });
+        [&option](std::string_view line) { return line.starts_with(option); });
 
     const std::string value = exitNodeValue(chosenEntries);
     if (value.empty()) {
         if (existing != text.lines.end())
-            existing->clear();
+            *existing = {};
         return value;
     }
-    std::string line = encodeAscii(std::string(kOption) + " " + value, text.encoding);
+    const std::string_view line = text.keep(encodeAscii(std::string(kOption) + " " + value, text.encoding));
     if (existing != text.lines.end())
-        *existing = std::move(line);
+        *existing = line;
     else
-        text.lines.push_back(std::move(line));
+        text.lines.push_back(line);
     return value;
 }
 

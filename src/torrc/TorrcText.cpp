@@ -2,6 +2,9 @@
 
 #include "platform/Platform.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace torrc {
 
 namespace {
@@ -36,19 +39,9 @@ Encoding detectEncoding(std::string_view bytes)
     return Encoding::Ansi;
 }
 
-std::size_t unitSize(Encoding encoding)
+bool isUtf16(Encoding encoding)
 {
-    return encoding == Encoding::Utf16LE || encoding == Encoding::Utf16BE ? 2 : 1;
-}
-
-char32_t unitAt(std::string_view bytes, std::size_t at, Encoding encoding)
-{
-    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
-    switch (encoding) {
-    case Encoding::Utf16LE: return byte(at) | (byte(at + 1) << 8);
-    case Encoding::Utf16BE: return (byte(at) << 8) | byte(at + 1);
-    default: return byte(at);
-    }
+    return encoding == Encoding::Utf16LE || encoding == Encoding::Utf16BE;
 }
 
 platform::Failure notText(std::string detail)
@@ -56,11 +49,88 @@ platform::Failure notText(std::string detail)
     return platform::Failure{"the file is not a text file: " + std::move(detail)};
 }
 
+platform::Failure nulAt(std::size_t at)
+{
+    return notText("it holds a NUL character at byte " + std::to_string(at));
+}
+
+// The byte at `at` or after it that equals `c`, or the end.
+std::size_t findByte(std::string_view bytes, std::size_t at, char c)
+{
+    const void* found = std::memchr(bytes.data() + at, c, bytes.size() - at);
+    return found ? static_cast<std::size_t>(static_cast<const char*>(found) - bytes.data()) : bytes.size();
+}
+
+// One-byte code units: the breaks are found with memchr, since a large file
+// is almost all line content and a byte-by-byte loop would dominate Start.
+std::optional<platform::Failure> splitBytes(std::string_view bytes, std::size_t start,
+    std::vector<std::string_view>& lines)
+{
+    if (const std::size_t nul = findByte(bytes, start, '\0'); nul < bytes.size())
+        return nulAt(nul);
+    std::size_t lineStart = start;
+    std::size_t nextCr = findByte(bytes, start, '\r');
+    std::size_t nextLf = findByte(bytes, start, '\n');
+    while (lineStart < bytes.size()) {
+        const std::size_t lineEnd = std::min(nextCr, nextLf);
+        lines.push_back(bytes.substr(lineStart, lineEnd - lineStart));
+        if (lineEnd == bytes.size())
+            break;
+        lineStart = lineEnd + 1;
+        if (bytes[lineEnd] == '\r' && lineStart < bytes.size() && bytes[lineStart] == '\n')
+            ++lineStart;
+        if (nextCr < lineStart)
+            nextCr = findByte(bytes, lineStart, '\r');
+        if (nextLf < lineStart)
+            nextLf = findByte(bytes, lineStart, '\n');
+    }
+    return std::nullopt;
+}
+
+char32_t unitAt(std::string_view bytes, std::size_t at, bool bigEndian)
+{
+    const auto first = static_cast<unsigned char>(bytes[at]);
+    const auto second = static_cast<unsigned char>(bytes[at + 1]);
+    return bigEndian ? (first << 8) | second : first | (second << 8);
+}
+
+std::optional<platform::Failure> splitUtf16(std::string_view bytes, std::size_t start, bool bigEndian,
+    std::vector<std::string_view>& lines)
+{
+    if ((bytes.size() - start) % 2 != 0)
+        return notText("its UTF-16 text ends in the middle of a character");
+    std::size_t lineStart = start;
+    std::size_t at = start;
+    while (at < bytes.size()) {
+        const char32_t c = unitAt(bytes, at, bigEndian);
+        if (c == kNul)
+            return nulAt(at);
+        if (c != kCr && c != kLf) {
+            at += 2;
+            continue;
+        }
+        lines.push_back(bytes.substr(lineStart, at - lineStart));
+        at += 2;
+        if (c == kCr && at < bytes.size() && unitAt(bytes, at, bigEndian) == kLf)
+            at += 2;
+        lineStart = at;
+    }
+    if (lineStart < bytes.size())
+        lines.push_back(bytes.substr(lineStart));
+    return std::nullopt;
+}
+
 } // namespace
+
+std::string_view TorrcText::keep(std::string units)
+{
+    m_storage.push_back(std::make_shared<const std::string>(std::move(units)));
+    return *m_storage.back();
+}
 
 std::string encodeAscii(std::string_view ascii, Encoding encoding)
 {
-    if (unitSize(encoding) == 1)
+    if (!isUtf16(encoding))
         return std::string(ascii);
     std::string units;
     units.reserve(ascii.size() * 2);
@@ -73,50 +143,43 @@ std::string encodeAscii(std::string_view ascii, Encoding encoding)
     return units;
 }
 
-platform::Expected<TorrcText> parseTorrc(std::string_view bytes)
+platform::Expected<TorrcText> parseTorrc(std::string bytes)
 {
     TorrcText text;
     text.encoding = detectEncoding(bytes);
     const std::size_t start = markOf(text.encoding).size();
-    const std::size_t unit = unitSize(text.encoding);
-    if ((bytes.size() - start) % unit != 0)
-        return notText("its UTF-16 text ends in the middle of a character");
-
-    std::size_t lineStart = start;
-    std::size_t at = start;
-    while (at < bytes.size()) {
-        const char32_t c = unitAt(bytes, at, text.encoding);
-        if (c == kNul)
-            return notText("it holds a NUL character at byte " + std::to_string(at));
-        if (c != kCr && c != kLf) {
-            at += unit;
-            continue;
-        }
-        text.lines.emplace_back(bytes.substr(lineStart, at - lineStart));
-        at += unit;
-        if (c == kCr && at < bytes.size() && unitAt(bytes, at, text.encoding) == kLf)
-            at += unit;
-        lineStart = at;
-    }
-    if (lineStart < bytes.size())
-        text.lines.emplace_back(bytes.substr(lineStart));
+    const std::string_view kept = text.keep(std::move(bytes));
+    auto failure = isUtf16(text.encoding)
+        ? splitUtf16(kept, start, text.encoding == Encoding::Utf16BE, text.lines)
+        : splitBytes(kept, start, text.lines);
+    if (failure)
+        return *failure;
     return text;
 }
 
-std::string serializeTorrc(const TorrcText& text)
+namespace {
+
+// The written form, piece by piece: the mark, then each line and its end.
+template <typename Write>
+void forEachPiece(const TorrcText& text, Write&& write)
 {
     const std::string lineEnd = encodeAscii("\r\n", text.encoding);
-    std::size_t size = markOf(text.encoding).size();
-    for (const auto& line : text.lines)
-        size += line.size() + lineEnd.size();
+    write(markOf(text.encoding));
+    for (const auto& line : text.lines) {
+        write(line);
+        write(std::string_view(lineEnd));
+    }
+}
 
+} // namespace
+
+std::string serializeTorrc(const TorrcText& text)
+{
+    std::size_t size = 0;
+    forEachPiece(text, [&size](std::string_view piece) { size += piece.size(); });
     std::string bytes;
     bytes.reserve(size);
-    bytes += markOf(text.encoding);
-    for (const auto& line : text.lines) {
-        bytes += line;
-        bytes += lineEnd;
-    }
+    forEachPiece(text, [&bytes](std::string_view piece) { bytes += piece; });
     return bytes;
 }
 
@@ -125,12 +188,13 @@ platform::Expected<TorrcText> readTorrc(const std::filesystem::path& path)
     auto bytes = platform::readFile(path);
     if (!bytes)
         return bytes.failure();
-    return parseTorrc(bytes.value());
+    return parseTorrc(std::move(bytes.value()));
 }
 
 std::optional<platform::Failure> writeTorrc(const std::filesystem::path& path, const TorrcText& text)
 {
-    return platform::replaceFile(path, serializeTorrc(text));
+    // Piece by piece: a large torrc is never held twice in memory.
+    return platform::replaceFile(path, [&text](const platform::WritePiece& write) { forEachPiece(text, write); });
 }
 
 } // namespace torrc

@@ -3,6 +3,7 @@
 #include "platform/Failure.h"
 
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,9 +18,20 @@ enum class Encoding { Ansi, Utf8, Utf16LE, Utf16BE };
 
 // torrc as lines, each held in the file's own code units (for UTF-16 the
 // unit pairs in the file's byte order), without line ends.
+//
+// The lines are views: those as read point into the bytes read, so that a
+// large file is never copied line by line. Every view points into storage the
+// text keeps alive (shared, immutable), so copies of a text stay valid.
 struct TorrcText {
     Encoding encoding = Encoding::Ansi;
-    std::vector<std::string> lines;
+    std::vector<std::string_view> lines;
+
+    // Keeps `units` for as long as this text or a copy of it lives, and
+    // returns a view of them for use as a line.
+    std::string_view keep(std::string units);
+
+private:
+    std::vector<std::shared_ptr<const std::string>> m_storage;
 };
 
 // Plain ASCII text in the code units of `encoding`.
@@ -28,7 +40,7 @@ std::string encodeAscii(std::string_view ascii, Encoding encoding);
 // Lines end at CR LF, CR or LF; a final line end makes no extra line. A NUL
 // character, or a UTF-16 file of odd length, is refused: such a file is not
 // text, and rewriting it would lose what follows.
-platform::Expected<TorrcText> parseTorrc(std::string_view bytes);
+platform::Expected<TorrcText> parseTorrc(std::string bytes);
 
 // The encoding's byte-order mark, then every line followed by CR LF.
 std::string serializeTorrc(const TorrcText& text);

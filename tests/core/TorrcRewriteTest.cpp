@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -138,3 +139,19 @@ TEST(TorrcRead, RefusesWhatIsNotText)
 }
 
 } // namespace
+
+// Lines are views into the bytes read; an edited copy must not depend on the
+// text it was copied from, nor the text on its copy.
+TEST(TorrcText, CopiesOutliveEachOther)
+{
+    auto original = std::make_unique<torrc::TorrcText>(
+        torrc::parseTorrc("# first\r\nExitNodes {US}\nSocksPort 9150").value());
+    torrc::TorrcText copy = *original;
+    torrc::editExitNodes(*original, kGermanyNetherlands);
+    const std::string edited = torrc::serializeTorrc(*original);
+    torrc::editExitNodes(copy, {"SE = Sweden"});
+    original.reset();
+
+    EXPECT_EQ(torrc::serializeTorrc(copy), "# first\r\nExitNodes {SE}\r\nSocksPort 9150\r\n");
+    EXPECT_EQ(edited, "# first\r\nExitNodes {DE},{NL}\r\nSocksPort 9150\r\n");
+}

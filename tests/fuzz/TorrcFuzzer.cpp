@@ -135,8 +135,10 @@ void checkEdit(const torrc::TorrcText& before, const torrc::TorrcText& after,
 std::string expectedFile(const torrc::TorrcText& text, const Layout& layout)
 {
     std::string bytes(layout.mark);
-    for (const auto& line : text.lines)
-        bytes += line + inUnits("\r\n", layout);
+    for (const auto& line : text.lines) {
+        bytes += line;
+        bytes += inUnits("\r\n", layout);
+    }
     return bytes;
 }
 
