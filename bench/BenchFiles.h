@@ -18,5 +18,6 @@ void writeFile(const std::filesystem::path& path, std::string_view bytes);
 // The floor of a durable replacement: temporary file, flush, rename.
 void durableWriteFloor(const std::filesystem::path& path, std::string_view bytes);
 std::string readFloor(const std::filesystem::path& path);
+void flushFolderFloor(const std::filesystem::path& folder);
 
 } // namespace bench

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/ContentWriter.h"
 #include "platform/Failure.h"
 
 #include <cstdint>
@@ -27,12 +28,11 @@ Expected<std::string> readFile(const std::filesystem::path& path);
 // On failure the old file is untouched and no temporary file is left.
 std::optional<Failure> replaceFile(const std::filesystem::path& path, std::string_view bytes);
 
-// The same, for content given piece by piece: `content` calls `write` with
-// each piece in order. Large content made of many pieces is never joined in
+// The same, for content given piece by piece: `content` writes each piece in
+// order to the writer. Large content made of many pieces is never joined in
 // memory first.
-using WritePiece = std::function<void(std::string_view piece)>;
-std::optional<Failure> replaceFile(const std::filesystem::path& path,
-    const std::function<void(const WritePiece& write)>& content);
+using Content = std::function<void(ContentWriter& writer)>;
+std::optional<Failure> replaceFile(const std::filesystem::path& path, const Content& content);
 
 // A window of the system's own kind (a HWND on Windows), or 0 for none.
 using NativeWindow = std::uintptr_t;

@@ -1,7 +1,5 @@
 #include "platform/Platform.h"
 
-#include "platform/ContentWriter.h"
-
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -96,8 +94,6 @@ std::optional<Failure> checkWritable(const fs::path& target, struct stat& info, 
     return std::nullopt;
 }
 
-using Content = std::function<void(const WritePiece& write)>;
-
 // Writes the content through a small buffer; false with errno set on failure.
 bool writeContent(int fd, const Content& content)
 {
@@ -108,7 +104,7 @@ bool writeContent(int fd, const Content& content)
         error = errno;
         return false;
     });
-    content([&writer](std::string_view piece) { writer.write(piece); });
+    content(writer);
     if (writer.finish())
         return true;
     errno = error;
@@ -180,7 +176,7 @@ Expected<std::string> readFile(const fs::path& path)
 
 std::optional<Failure> replaceFile(const fs::path& path, std::string_view bytes)
 {
-    return replaceFile(path, [bytes](const WritePiece& write) { write(bytes); });
+    return replaceFile(path, [bytes](ContentWriter& writer) { writer.write(bytes); });
 }
 
 std::optional<Failure> replaceFile(const fs::path& path, const Content& content)

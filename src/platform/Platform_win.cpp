@@ -1,7 +1,5 @@
 #include "platform/Platform.h"
 
-#include "platform/ContentWriter.h"
-
 #include <algorithm>
 #include <atomic>
 #include <string>
@@ -184,8 +182,6 @@ bool copyAttributes(const fs::path& target, const fs::path& temporary)
 // MoveFileExW rather than ReplaceFileW: the latter, failing, may leave a
 // file of its own beside the target (Wine's does). Returns the error that
 // stopped it, or ERROR_SUCCESS.
-using Content = std::function<void(const WritePiece& write)>;
-
 // Writes the content through a small buffer; returns the error that stopped
 // it, or ERROR_SUCCESS.
 DWORD writeContent(HANDLE file, const Content& content)
@@ -197,7 +193,7 @@ DWORD writeContent(HANDLE file, const Content& content)
         error = ::GetLastError();
         return false;
     });
-    content([&writer](std::string_view piece) { writer.write(piece); });
+    content(writer);
     return writer.finish() ? ERROR_SUCCESS : error;
 }
 
@@ -277,7 +273,7 @@ Expected<std::string> readFile(const fs::path& path)
 
 std::optional<Failure> replaceFile(const fs::path& path, std::string_view bytes)
 {
-    return replaceFile(path, [bytes](const WritePiece& write) { write(bytes); });
+    return replaceFile(path, [bytes](ContentWriter& writer) { writer.write(bytes); });
 }
 
 std::optional<Failure> replaceFile(const fs::path& path, const Content& content)

@@ -194,7 +194,9 @@ platform::Expected<TorrcText> readTorrc(const std::filesystem::path& path)
 std::optional<platform::Failure> writeTorrc(const std::filesystem::path& path, const TorrcText& text)
 {
     // Piece by piece: a large torrc is never held twice in memory.
-    return platform::replaceFile(path, [&text](const platform::WritePiece& write) { forEachPiece(text, write); });
+    return platform::replaceFile(path, [&text](platform::ContentWriter& writer) {
+        forEachPiece(text, [&writer](std::string_view piece) { writer.write(piece); });
+    });
 }
 
 } // namespace torrc
