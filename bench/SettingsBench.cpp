@@ -58,9 +58,25 @@ void SettingsSaveFloor(benchmark::State& state)
         bench::durableWriteFloor(floorPath, bytes);
 }
 
+// The floor plus what Save must do beyond it: read the file first (to keep
+// what others wrote in it) and flush the folder after the rename.
+void SettingsSaveFullFloor(benchmark::State& state)
+{
+    const auto path = savedFolder() / "Quellmark.ini";
+    const std::string bytes = bench::readFloor(path);
+    const auto floorPath = path.parent_path() / "full-floor.ini";
+    bench::writeFile(floorPath, bytes);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(bench::readFloor(floorPath));
+        bench::durableWriteFloor(floorPath, bytes);
+        bench::flushFolderFloor(floorPath.parent_path());
+    }
+}
+
 } // namespace
 
 BENCHMARK(SettingsLoad)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(SettingsLoadFloor)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(SettingsSave)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(SettingsSaveFloor)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(SettingsSaveFullFloor)->Unit(benchmark::kMicrosecond)->UseRealTime();

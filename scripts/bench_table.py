@@ -45,11 +45,13 @@ def main():
         floor_text = "1 frame" if label.startswith(('"', "Filter")) else f"{floor:.3f} {unit}"
         print(f"| {label:<28} | {ours:>8.3f} {unit:<3} | {floor_text:>12} | {ratio:>6.2f} | {target:>6.2f} | "
               f"{'yes' if ratio <= target else 'no':<3} |")
-    print("\nStart file work against a floor that also reads the file first and flushes the folder after the"
-          "\nrename, as Start must:")
+    print("\nAgainst a floor that also reads the file first and flushes the folder after the rename, as"
+          "\nStart and Save must:")
     for size, label in ((2048, "2 KB"), (1 << 20, "1 MB"), (10 << 20, "10 MB"), (100 << 20, "100 MB")):
         ours, full = files[f"StartFileWork/{size}"], files[f"StartFileWorkFullFloor/{size}"]
         print(f"  {label:>6}: {ours:9.3f} ms against {full:9.3f} ms, {ours / full:.2f} times")
+    ours, full = files["SettingsSave"], files["SettingsSaveFullFloor"]
+    print(f"  Settings Save: {ours:9.3f} ms against {full:9.3f} ms, {ours / full:.2f} times")
     per_mb = [files[f"StartFileWork/{size}"] / (size / (1 << 20)) for size in (1 << 20, 10 << 20, 100 << 20)]
     print("\nStart file work per MB at 1, 10 and 100 MB: " + ", ".join(f"{v:.2f} ms" for v in per_mb))
 

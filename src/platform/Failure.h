@@ -10,6 +10,9 @@ namespace platform {
 // operating system's own reason. Shown after a fixed prefix by the window.
 struct Failure {
     std::string text;
+    // The file, or a folder on its path, is not there: for a caller to
+    // whom a missing file is no error.
+    bool notFound = false;
 };
 
 // The value of an operation that may fail.

@@ -19,6 +19,7 @@ std::filesystem::path pathFromUtf8(const std::string& text);
 std::string utf8FromPath(const std::filesystem::path& path);
 
 // The whole content of a file. Others may read it meanwhile, not write it.
+// A missing file fails with `notFound` set.
 Expected<std::string> readFile(const std::filesystem::path& path);
 
 // Replaces the content of `path` durably and atomically: a temporary file

@@ -150,8 +150,11 @@ std::string utf8FromPath(const fs::path& path)
 Expected<std::string> readFile(const fs::path& path)
 {
     const FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
-    if (!fd.valid())
-        return systemFailure(path.string(), errno);
+    if (!fd.valid()) {
+        auto failure = systemFailure(path.string(), errno);
+        failure.notFound = errno == ENOENT || errno == ENOTDIR;
+        return failure;
+    }
     struct stat info {};
     if (::fstat(fd.get(), &info) != 0)
         return systemFailure(path.string(), errno);

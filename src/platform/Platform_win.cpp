@@ -254,8 +254,12 @@ Expected<std::string> readFile(const fs::path& path)
 {
     const Handle file(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
         FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
-    if (!file.valid())
-        return systemFailure(path, ::GetLastError());
+    if (!file.valid()) {
+        const DWORD error = ::GetLastError();
+        auto failure = systemFailure(path, error);
+        failure.notFound = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+        return failure;
+    }
     std::string bytes;
     LARGE_INTEGER size {};
     if (::GetFileSizeEx(file.get(), &size))

@@ -12,86 +12,88 @@ bool isSeparatingBlank(char c)
     return code >= 1 && code <= 32;
 }
 
-// Reads items from a value that may hold quotes, blanks and "|" anywhere.
-class ItemReader {
-public:
-    explicit ItemReader(std::string_view value) : m_text(value.substr(0, value.find('\0'))) {}
+std::size_t skipBlanks(std::string_view text, std::size_t at)
+{
+    while (at < text.size() && isSeparatingBlank(text[at]))
+        ++at;
+    return at;
+}
 
-    std::vector<std::string> items()
-    {
-        std::vector<std::string> items;
-        skipBlanks();
-        while (!atEnd()) {
-            items.push_back(current() == '"' ? quotedItem() : plainItem());
-            skipBlanks();
-            if (!atEnd() && current() == '|') {
-                // A trailing "|" still announces an item, an empty one.
-                if (m_position + 1 == m_text.size())
-                    items.emplace_back();
-                ++m_position;
-                skipBlanks();
-            }
+std::size_t plainItemEnd(std::string_view text, std::size_t at)
+{
+    while (at < text.size() && static_cast<unsigned char>(text[at]) > ' ' && text[at] != '|')
+        ++at;
+    return at;
+}
+
+// From the opening quote; without a closing quote the item runs to the end
+// of the value. Returns where reading goes on.
+std::size_t readQuotedItem(std::string_view text, std::size_t at, std::string& item)
+{
+    item.clear();
+    ++at;
+    while (at < text.size()) {
+        const char c = text[at++];
+        if (c != '"') {
+            item += c;
+        } else if (at < text.size() && text[at] == '"') {
+            item += '"';
+            ++at;
+        } else {
+            break;
         }
-        return items;
     }
+    return at;
+}
 
-private:
-    bool atEnd() const { return m_position >= m_text.size(); }
-    char current() const { return m_text[m_position]; }
-
-    void skipBlanks()
-    {
-        while (!atEnd() && isSeparatingBlank(current()))
-            ++m_position;
-    }
-
-    std::string plainItem()
-    {
-        const auto start = m_position;
-        while (!atEnd() && static_cast<unsigned char>(current()) > ' ' && current() != '|')
-            ++m_position;
-        return std::string(m_text.substr(start, m_position - start));
-    }
-
-    // Without a closing quote the item runs to the end of the value.
-    std::string quotedItem()
-    {
-        std::string item;
-        ++m_position;
-        while (!atEnd()) {
-            const char c = m_text[m_position++];
-            if (c != '"') {
-                item += c;
-            } else if (!atEnd() && current() == '"') {
-                item += '"';
-                ++m_position;
-            } else {
-                break;
-            }
+// Hands each item of a value that may hold quotes, blanks and "|" anywhere
+// to `take`, as a view: only a quoted item is first copied, so a long value
+// costs no allocation per item.
+template <typename Take>
+void forEachItem(std::string_view value, Take&& take)
+{
+    const std::string_view text = value.substr(0, value.find('\0'));
+    std::string quoted;
+    std::size_t at = skipBlanks(text, 0);
+    while (at < text.size()) {
+        if (text[at] == '"') {
+            at = readQuotedItem(text, at, quoted);
+            take(std::string_view(quoted));
+        } else {
+            const std::size_t end = plainItemEnd(text, at);
+            take(text.substr(at, end - at));
+            at = end;
         }
-        return item;
+        at = skipBlanks(text, at);
+        if (at < text.size() && text[at] == '|') {
+            // A trailing "|" still announces an item, an empty one.
+            if (at + 1 == text.size())
+                take(std::string_view());
+            at = skipBlanks(text, at + 1);
+        }
     }
-
-    std::string_view m_text;
-    std::size_t m_position = 0;
-};
+}
 
 } // namespace
 
 std::vector<std::string> splitExitItems(std::string_view value)
 {
-    return ItemReader(value).items();
+    std::vector<std::string> items;
+    forEachItem(value, [&items](std::string_view item) { items.emplace_back(item); });
+    return items;
 }
 
-std::vector<std::string> chosenEntriesFromExit(std::string_view value)
+std::vector<std::string_view> chosenEntriesFromExit(std::string_view value)
 {
-    std::vector<std::string> entries;
-    for (const auto& item : splitExitItems(value)) {
+    std::vector<std::string_view> entries;
+    // Three characters an item, as written: one allocation for the lot.
+    entries.reserve(value.size() / 3 + 1);
+    forEachItem(value, [&entries](std::string_view item) {
         if (item.size() != 2)
-            continue;
+            return;
         if (const auto entry = catalogue::entryForCode(item))
-            entries.emplace_back(*entry);
-    }
+            entries.push_back(*entry);
+    });
     return entries;
 }
 

@@ -13,8 +13,9 @@ namespace settings {
 std::vector<std::string> splitExitItems(std::string_view value);
 
 // Catalogue entries for the two-character items that name a known code
-// (case-sensitive), in the value's order, repeats included.
-std::vector<std::string> chosenEntriesFromExit(std::string_view value);
+// (case-sensitive), in the value's order, repeats included. The views are of
+// the catalogue itself, which lives as long as the program.
+std::vector<std::string_view> chosenEntriesFromExit(std::string_view value);
 
 // The Exit value for catalogue entries: their codes joined by "|".
 std::string exitValue(const std::vector<std::string>& chosenEntries);

@@ -48,9 +48,11 @@ bool sameName(std::string_view a, std::string_view b)
 // Cuts off the next line, ended by CR LF, CR or LF (or by the end).
 std::string_view takeLine(std::string_view& rest)
 {
-    const auto end = rest.find_first_of("\r\n");
+    // A plain loop: find_first_of tries each byte against the set in turn.
+    const auto end = static_cast<std::size_t>(
+        std::find_if(rest.begin(), rest.end(), [](char c) { return c == '\r' || c == '\n'; }) - rest.begin());
     const auto line = rest.substr(0, end);
-    if (end == std::string_view::npos) {
+    if (end == rest.size()) {
         rest = {};
         return line;
     }

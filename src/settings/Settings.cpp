@@ -4,8 +4,6 @@
 #include "settings/ExitValue.h"
 #include "settings/IniDocument.h"
 
-#include <system_error>
-
 namespace settings {
 
 namespace {
@@ -26,14 +24,6 @@ std::string message(std::string_view action, const platform::Failure& failure)
     return "Failed to " + std::string(action) + ' ' + std::string(kFileName) + ": " + failure.text;
 }
 
-// A file we cannot even look at counts as present: reading it then reports
-// why, instead of the failure passing silently as "no settings yet".
-bool mayExist(const std::filesystem::path& path)
-{
-    std::error_code error;
-    return std::filesystem::exists(path, error) || error;
-}
-
 } // namespace
 
 LoadOutcome load(const std::filesystem::path& folder, const std::string& currentExecutable,
@@ -42,12 +32,12 @@ LoadOutcome load(const std::filesystem::path& folder, const std::string& current
     LoadOutcome outcome;
     outcome.executable = currentExecutable;
     outcome.configuration = currentConfiguration;
-    const auto path = folder / kFileName;
-    if (!mayExist(path))
+    // Only a file that is not there means "no settings yet": one we cannot
+    // even look at is reported, instead of passing silently as a first run.
+    const auto bytes = platform::readFile(folder / kFileName);
+    if (!bytes && bytes.failure().notFound)
         return outcome;
     outcome.fileFound = true;
-
-    const auto bytes = platform::readFile(path);
     if (!bytes) {
         outcome.message = message(kRead, bytes.failure());
         return outcome;
@@ -69,13 +59,12 @@ std::optional<std::string> save(const std::filesystem::path& folder,
 {
     const auto path = folder / kFileName;
     IniDocument document;
-    if (mayExist(path)) {
-        // What we could not read we must not overwrite: it would be lost.
-        const auto bytes = platform::readFile(path);
-        if (!bytes)
-            return message(kCreate, bytes.failure());
+    // What we could not read we must not overwrite: it would be lost.
+    const auto bytes = platform::readFile(path);
+    if (bytes)
         document = IniDocument::parse(bytes.value());
-    }
+    else if (!bytes.failure().notFound)
+        return message(kCreate, bytes.failure());
     document.setValue(kSection, kExitKey, exitValue(chosenEntries));
     document.setValue(kSection, kExecutableKey, executable);
     document.setValue(kSection, kConfigurationKey, configuration);

@@ -18,7 +18,7 @@ struct LoadOutcome {
     // True when the file names exit countries (a non-empty Exit), even if
     // none of them is known: only then does the window show the node count.
     bool setNodeCount = false;
-    std::vector<std::string> chosenEntries;
+    std::vector<std::string_view> chosenEntries; // catalogue entries
     std::string executable;
     std::string configuration;
 };

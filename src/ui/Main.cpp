@@ -187,7 +187,7 @@ void TMainForm::FormCreate()
     if (outcome.setNodeCount) {
         QStringList chosen;
         for (const auto& entry : outcome.chosenEntries)
-            chosen.append(QString::fromStdString(entry));
+            chosen.append(QString::fromUtf8(entry.data(), static_cast<qsizetype>(entry.size())));
         RightListBox->beginUpdate();
         RightListBox->addEntries(chosen);
         RightListBox->endUpdate();

@@ -34,7 +34,7 @@ void checkEntries(std::string_view exit)
         check(std::find(catalogue.begin(), catalogue.end(), entry) != catalogue.end(),
             "Exit yields catalogue entries only");
     }
-    check(settings::chosenEntriesFromExit(settings::exitValue(entries)) == entries,
+    check(settings::chosenEntriesFromExit(settings::exitValue(testing_support::strings(entries))) == entries,
         "the Exit value written for the entries reads back as them");
 }
 
@@ -63,10 +63,11 @@ void checkLoadSaveLoad(const std::string& bytes, const IniDocument& document)
     check(loaded.executable == document.value(kSection, "Exec", "/current/browser"), "Load takes Exec");
     check(loaded.configuration == document.value(kSection, "Conf", "/current/torrc"), "Load takes Conf");
 
-    check(!settings::save(dir.path(), loaded.chosenEntries, loaded.executable, loaded.configuration),
+    const auto chosen = testing_support::strings(loaded.chosenEntries);
+    check(!settings::save(dir.path(), chosen, loaded.executable, loaded.configuration),
         "a writable file is saved");
     IniDocument expected = document;
-    expected.setValue(kSection, "Exit", settings::exitValue(loaded.chosenEntries));
+    expected.setValue(kSection, "Exit", settings::exitValue(chosen));
     expected.setValue(kSection, "Exec", loaded.executable);
     expected.setValue(kSection, "Conf", loaded.configuration);
     check(testing_support::readBytes(file) == expected.serialize(), "Save keeps every other section and key");

@@ -45,4 +45,9 @@ std::string hex(std::string_view bytes)
     return text;
 }
 
+std::vector<std::string> strings(const std::vector<std::string_view>& views)
+{
+    return {views.begin(), views.end()};
+}
+
 } // namespace testing_support

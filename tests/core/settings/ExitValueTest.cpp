@@ -51,7 +51,7 @@ INSTANTIATE_TEST_SUITE_P(Values, ExitItems, testing::Values(
 
 TEST(ExitEntries, AreKnownTwoCharacterCodesInOrderWithRepeats)
 {
-    const std::vector<std::string> expected = {"SE = Sweden", "DE = Germany", "DE = Germany"};
+    const std::vector<std::string_view> expected = {"SE = Sweden", "DE = Germany", "DE = Germany"};
     EXPECT_EQ(settings::chosenEntriesFromExit("SE|XX|D|DEU|de|\"DE\" DE|"), expected);
 }
 
@@ -66,7 +66,8 @@ TEST(ExitValue, ReadsBackAsEveryCatalogueEntry)
 {
     const auto& all = catalogue::entries();
     const std::vector<std::string> entries(all.begin(), all.end());
-    EXPECT_EQ(settings::chosenEntriesFromExit(settings::exitValue(entries)), entries);
+    EXPECT_EQ(settings::chosenEntriesFromExit(settings::exitValue(entries)),
+        std::vector<std::string_view>(all.begin(), all.end()));
 }
 
 } // namespace

@@ -70,7 +70,7 @@ TEST_P(SettingsFile, LoadsChoicesAndPaths)
     EXPECT_TRUE(outcome.fileFound);
     EXPECT_FALSE(outcome.message.has_value()) << *outcome.message;
     EXPECT_TRUE(outcome.setNodeCount);
-    EXPECT_EQ(outcome.chosenEntries, GetParam().entries);
+    EXPECT_EQ(testing_support::strings(outcome.chosenEntries), GetParam().entries);
     EXPECT_EQ(outcome.executable, GetParam().executable);
     EXPECT_EQ(outcome.configuration, "/x/torrc");
     EXPECT_EQ(hex(readBytes(folder / "Quellmark.ini")), hex(bytes));
@@ -105,7 +105,7 @@ TEST_P(SettingsExit, ChoosesKnownCodesAndAlwaysLoadsPaths)
 
     const auto outcome = loadFrom(folder);
     EXPECT_EQ(outcome.setNodeCount, param.setNodeCount);
-    EXPECT_EQ(outcome.chosenEntries, param.entries);
+    EXPECT_EQ(testing_support::strings(outcome.chosenEntries), param.entries);
     EXPECT_EQ(outcome.executable, "/x/firefox");
     EXPECT_EQ(outcome.configuration, "/x/torrc");
 }
@@ -161,7 +161,7 @@ TEST(SettingsFolder, TakesNonAsciiNamesAndPaths)
         hex("\xEF\xBB\xBF[Quellmark]\r\nExit=DE|NL\r\nExec=" + executable + "\r\nConf=" + configuration + "\r\n\r\n"));
 
     const auto outcome = settings::load(folder, "", "");
-    EXPECT_EQ(outcome.chosenEntries, kGermanyAndNetherlands);
+    EXPECT_EQ(testing_support::strings(outcome.chosenEntries), kGermanyAndNetherlands);
     EXPECT_EQ(outcome.executable, executable);
     EXPECT_EQ(outcome.configuration, configuration);
 }
@@ -187,7 +187,7 @@ TEST(SettingsFolder, IsTheExecutablesFolder)
     EXPECT_EQ(hex(readBytes(besideUs)), hex(fixture("settings/first-run.ini")));
     const auto outcome = settings::load(platform::executableFolder(), "", "");
     EXPECT_TRUE(outcome.fileFound);
-    EXPECT_EQ(outcome.chosenEntries, kGermanyAndNetherlands);
+    EXPECT_EQ(testing_support::strings(outcome.chosenEntries), kGermanyAndNetherlands);
 }
 
 // A folder where the file should be cannot be read, and must survive.
