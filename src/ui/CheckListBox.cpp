@@ -1,5 +1,6 @@
 #include "ui/CheckListBox.h"
 
+#include <QSignalBlocker>
 #include <QStyledItemDelegate>
 
 #include <utility>
@@ -10,16 +11,22 @@ namespace {
 // case-insensitive text, which keeps country entries in code order.
 class EntryItem : public QListWidgetItem {
 public:
-    explicit EntryItem(const QString& text) : QListWidgetItem(text)
+    explicit EntryItem(const QString& text) : QListWidgetItem(text), m_text(text)
     {
         setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
         setCheckState(Qt::Unchecked);
     }
 
+    // Sorting compares often; the entry's own copy of its text (which never
+    // changes) spares a conversion out of the item's data on every compare.
     bool operator<(const QListWidgetItem& other) const override
     {
-        return text().compare(other.text(), Qt::CaseInsensitive) < 0;
+        const auto* entry = dynamic_cast<const EntryItem*>(&other);
+        return m_text.compare(entry ? entry->m_text : other.text(), Qt::CaseInsensitive) < 0;
     }
+
+private:
+    QString m_text;
 };
 
 // The lists show checks and the filter's highlight; a focus frame on top of
@@ -94,6 +101,31 @@ bool CheckListBox::isChecked(int row) const
 void CheckListBox::setChecked(int row, bool checked)
 {
     item(row)->setCheckState(checked ? Qt::Checked : Qt::Unchecked);
+}
+
+void CheckListBox::uncheckAll()
+{
+    // A notice per item (model, view, accessibility, our own summary) costs
+    // far more than the change itself when all 248 are checked.
+    int first = -1;
+    int last = -1;
+    {
+        const QSignalBlocker quiet(model());
+        for (int row = 0; row < count(); ++row) {
+            if (!isChecked(row))
+                continue;
+            setChecked(row, false);
+            first = first < 0 ? row : first;
+            last = row;
+        }
+    }
+    if (first < 0)
+        return;
+    // Checks do not move entries, so the list need not sort them again.
+    const bool sorting = isSortingEnabled();
+    setSortingEnabled(false);
+    emit model()->dataChanged(model()->index(first, 0), model()->index(last, 0), {Qt::CheckStateRole});
+    setSortingEnabled(sorting);
 }
 
 void CheckListBox::beginUpdate()

@@ -17,6 +17,8 @@ public:
     QStringList entries() const;
     bool isChecked(int row) const;
     void setChecked(int row, bool checked);
+    // Clears every check with one change notice for them all.
+    void uncheckAll();
 
     // A batch of changes between these is painted once, and its check
     // changes are announced once, when the batch ends.

@@ -290,10 +290,7 @@ void TMainForm::RightButtonClick()
     RightListBox->endUpdate();
 
     LeftListBox->beginUpdate();
-    for (int row = 0; row < LeftListBox->count(); ++row) {
-        if (LeftListBox->isChecked(row))
-            LeftListBox->setChecked(row, false);
-    }
+    LeftListBox->uncheckAll();
     LeftListBox->endUpdate();
     updateNodesLabel();
 }
@@ -317,10 +314,7 @@ void TMainForm::NoneButtonClick()
     RightListBox->endUpdate();
 
     LeftListBox->beginUpdate();
-    for (int row = 0; row < LeftListBox->count(); ++row) {
-        if (LeftListBox->isChecked(row))
-            LeftListBox->setChecked(row, false);
-    }
+    LeftListBox->uncheckAll();
     LeftListBox->setCurrentItem(nullptr);
     LeftListBox->clearSelection();
     LeftListBox->endUpdate();

@@ -3,6 +3,10 @@
 #include "support/Bytes.h"
 #include "support/Wait.h"
 
+#include <QSignalSpy>
+
+#include <algorithm>
+
 namespace {
 
 class NodeLists : public FormFixture {
@@ -52,6 +56,33 @@ TEST_F(NodeLists, RightButtonAddsOnlyNewEntriesAndClearsEveryCheck)
     EXPECT_EQ(entries("RightListBox").size(), 2);
     EXPECT_EQ(labelText("NodesLabel"), "Nodes: 2");
     EXPECT_EQ(list("LeftListBox")->count(), 248);
+}
+
+// The view repaints, and assistive tools learn of, only the rows it is told
+// have changed: every cleared check must be among them, and nothing moves.
+TEST_F(NodeLists, ClearedChecksAreAnnouncedToTheView)
+{
+    auto* left = list("LeftListBox");
+    const QStringList before = entries("LeftListBox");
+    for (const char* button : {"RightButton", "NoneButton"}) {
+        QStringList checked = {"AD = Andorra", "NL = Netherlands", "ZW = Zimbabwe"};
+        for (const auto& entry : checked)
+            clickCheck("LeftListBox", entry);
+        QSignalSpy changes(left->model(), &QAbstractItemModel::dataChanged);
+
+        click(button);
+
+        for (const auto& entry : checked) {
+            const int row = left->row(left->findItems(entry, Qt::MatchExactly).value(0));
+            const bool announced = std::any_of(changes.begin(), changes.end(), [row](const QList<QVariant>& change) {
+                const auto roles = change[2].value<QList<int>>();
+                return change[0].toModelIndex().row() <= row && row <= change[1].toModelIndex().row()
+                    && (roles.isEmpty() || roles.contains(Qt::CheckStateRole));
+            });
+            EXPECT_TRUE(announced) << button << ": " << entry.toStdString();
+        }
+        EXPECT_EQ(entries("LeftListBox"), before) << button;
+    }
 }
 
 TEST_F(NodeLists, LeftButtonRemovesExactlyTheCheckedEntries)
