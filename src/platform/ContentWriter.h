@@ -14,7 +14,8 @@ class ContentWriter {
 public:
     using Sink = std::function<bool(std::string_view bytes)>;
 
-    explicit ContentWriter(Sink sink) : m_sink(std::move(sink)) { m_buffer.reserve(kCapacity); }
+    // The buffer grows as pieces come, so small content stays small.
+    explicit ContentWriter(Sink sink) : m_sink(std::move(sink)) {}
 
     void write(std::string_view piece)
     {
