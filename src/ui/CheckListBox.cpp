@@ -3,6 +3,7 @@
 #include <QSignalBlocker>
 #include <QStyledItemDelegate>
 
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -57,29 +58,39 @@ CheckListBox::CheckListBox(QWidget* parent) : QListWidget(parent)
 
 void CheckListBox::addEntries(const QStringList& texts)
 {
+    QStringList sorted = texts;
+    std::stable_sort(sorted.begin(), sorted.end(),
+        [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
+    // New and present entries are both in order, so each new one goes after
+    // the one before it: no sorting of the list, no search from the top.
     setSortingEnabled(false);
-    for (const auto& text : texts)
-        addItem(new EntryItem(text));
+    int row = 0;
+    for (const auto& text : sorted) {
+        row = rowAfter(text, row);
+        insertItem(row++, new EntryItem(text));
+    }
     setSortingEnabled(true);
-    sortItems(Qt::AscendingOrder);
 }
 
 bool CheckListBox::containsEntry(const QString& text) const
 {
+    const int row = rowAfter(text, 0);
+    return row > 0 && item(row - 1)->text().compare(text, Qt::CaseInsensitive) == 0;
+}
+
+int CheckListBox::rowAfter(const QString& text, int from) const
+{
     // The entries are sorted by the same comparison, so halving finds it.
-    int low = 0;
+    int low = from;
     int high = count();
     while (low < high) {
         const int middle = low + (high - low) / 2;
-        const int order = item(middle)->text().compare(text, Qt::CaseInsensitive);
-        if (order == 0)
-            return true;
-        if (order < 0)
+        if (item(middle)->text().compare(text, Qt::CaseInsensitive) <= 0)
             low = middle + 1;
         else
             high = middle;
     }
-    return false;
+    return low;
 }
 
 QStringList CheckListBox::entries() const

@@ -31,6 +31,8 @@ signals:
 
 private:
     void announceCheckChange();
+    // The first row from `from` on whose entry sorts after `text`.
+    int rowAfter(const QString& text, int from) const;
 
     int m_updateDepth = 0;
     bool m_checkChangePending = false;
