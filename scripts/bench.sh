@@ -26,8 +26,12 @@ cp "$bin/startup_window" "$bin/startup_floor" "$startup/"
 codes=$(python3 -c 'import re,sys; print("|".join(re.findall(r"\"([A-Z]{2}) = ", open("src/catalogue/Catalogue.cpp").read())))')
 printf '\xef\xbb\xbf[Quellmark]\r\nExit=%s\r\nExec=/opt/tor-browser/start-tor-browser\r\nConf=/opt/tor-browser/torrc\r\n\r\n' \
     "$codes" >"$startup/Quellmark.ini"
-hyperfine -N --warmup 5 --runs 40 --export-json "$results/startup.json" \
-    "$startup/startup_window" "$startup/startup_floor" >&2
+# Short alternating rounds rather than one long run of each: a machine whose
+# load drifts then meets both programs alike.
+for round in 1 2 3 4 5 6 7 8; do
+    hyperfine -N --warmup 2 --runs 6 --export-json "$results/startup-$round.json" \
+        "$startup/startup_window" "$startup/startup_floor" >&2
+done
 
 # Peak resident memory, the median of several runs of each.
 for program in startup_window startup_floor; do

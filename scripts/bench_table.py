@@ -22,8 +22,11 @@ def main():
     results = pathlib.Path(sys.argv[1])
     files = medians(results / "files.json")
     window = medians(results / "window.json")
-    startup = {r["command"].rsplit("/", 1)[-1]: r["median"] * 1e3
-               for r in json.loads((results / "startup.json").read_text())["results"]}
+    runs = {}
+    for round_file in sorted(results.glob("startup-*.json")):
+        for r in json.loads(round_file.read_text())["results"]:
+            runs.setdefault(r["command"].rsplit("/", 1)[-1], []).extend(r["times"])
+    startup = {name: statistics.median(times) * 1e3 for name, times in runs.items()}
     rss = {name: statistics.median(int(v) for v in (results / f"{name}.rss").read_text().split())
            for name in ("startup_window", "startup_floor")}
 
