@@ -1,7 +1,8 @@
 #include "ui/CheckListBox.h"
 
+#include "ui/EntryDelegate.h"
+
 #include <QSignalBlocker>
-#include <QStyledItemDelegate>
 
 #include <algorithm>
 #include <utility>
@@ -30,25 +31,11 @@ private:
     QString m_text;
 };
 
-// The lists show checks and the filter's highlight; a focus frame on top of
-// them would only add noise.
-class NoFocusFrameDelegate : public QStyledItemDelegate {
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
-    {
-        QStyleOptionViewItem plain(option);
-        plain.state &= ~QStyle::State_HasFocus;
-        QStyledItemDelegate::paint(painter, plain, index);
-    }
-};
-
 } // namespace
 
 CheckListBox::CheckListBox(QWidget* parent) : QListWidget(parent)
 {
-    setItemDelegate(new NoFocusFrameDelegate(this));
+    setItemDelegate(new EntryDelegate(this));
     // Entries never change their text, so any change of an item is a check.
     connect(this, &QListWidget::itemChanged, this, &CheckListBox::announceCheckChange);
     setSelectionMode(QAbstractItemView::SingleSelection);
