@@ -81,6 +81,29 @@ INSTANTIATE_TEST_SUITE_P(BothFiles, FileSystemFault,
     testing::Combine(testing::ValuesIn(fault_testing::rewrites()), testing::ValuesIn(kFaults)),
     [](const auto& info) { return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name; });
 
+// A file many times the size of the write buffer: the disk fills part-way
+// through the new copy, after much of it has gone out.
+TEST(FileSystemFault, DiskFullPartWayThroughALargeFileLeavesItIntact)
+{
+    constexpr std::size_t kLargeSize = 512 * 1024;
+    for (const auto& rewrite : fault_testing::rewrites()) {
+        auto mounted = PrivateTmpfs::mount(kLargeSize);
+        if (auto* why = std::get_if<std::string>(&mounted))
+            GTEST_SKIP() << "no tmpfs can be mounted here: " << *why;
+        const auto& tmpfs = *std::get<std::unique_ptr<PrivateTmpfs>>(mounted);
+        const auto file = tmpfs.path() / rewrite.fileName;
+        const std::string before = fault_testing::grownTo(rewrite, kLargeSize * 5 / 8);
+        writeBytes(file, before);
+
+        const auto message = rewrite.run(file);
+
+        ASSERT_TRUE(message.has_value()) << rewrite.name;
+        EXPECT_EQ(*message, rewrite.failPrefix + file.string() + ": " + std::strerror(ENOSPC));
+        EXPECT_TRUE(readBytes(file) == before) << rewrite.name << ": the old file changed";
+        EXPECT_EQ(tmpfs.listing(), rewrite.fileName) << rewrite.name;
+    }
+}
+
 // With room again the same command succeeds: the fault above was the reason.
 TEST(FileSystemFault, RewriteSucceedsOnceThereIsRoom)
 {
