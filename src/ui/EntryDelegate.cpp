@@ -36,6 +36,11 @@ void EntryDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
     QStyleOptionViewItem item(option);
     initStyleOption(&item, index);
     item.state &= ~QStyle::State_HasFocus;
+    if (item.direction != Qt::LeftToRight || item.text.isEmpty()) {
+        // Right-to-left placing is the style's alone: it is never used here.
+        QStyledItemDelegate::paint(painter, item, index);
+        return;
+    }
     const LaidOutText& text = laidOut(item);
 
     // Background, selection and check box come from the style as always.
@@ -57,11 +62,12 @@ void EntryDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
 const EntryDelegate::LaidOutText& EntryDelegate::laidOut(const QStyleOptionViewItem& option) const
 {
     const QString fontKey = option.font.key();
+    const QStyle* style = styleOf(option);
     auto found = m_texts.find(option.text);
-    if (found != m_texts.end() && found->itemSize == option.rect.size() && found->fontKey == fontKey)
+    if (found != m_texts.end() && found->itemSize == option.rect.size() && found->fontKey == fontKey
+        && found->style == style)
         return *found;
 
-    const QStyle* style = styleOf(option);
     const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, option.widget) + 1;
     const QRect textRect = style->subElementRect(QStyle::SE_ItemViewItemText, &option, option.widget)
                                .adjusted(margin, 0, -margin, 0);
@@ -79,8 +85,8 @@ const EntryDelegate::LaidOutText& EntryDelegate::laidOut(const QStyleOptionViewI
     const QRect lineRect = QStyle::alignedRect(option.direction, option.displayAlignment,
         QSize(textRect.width(), static_cast<int>(std::ceil(line.height()))), textRect);
 
-    LaidOutText laid{option.rect.size(), fontKey, QPointF(textRect.left(), lineRect.top()) - QPointF(option.rect.topLeft()),
-        QStaticText(shown)};
+    LaidOutText laid{option.rect.size(), fontKey, style,
+        QPointF(textRect.left(), lineRect.top()) - QPointF(option.rect.topLeft()), QStaticText(shown)};
     laid.text.setTextFormat(Qt::PlainText);
     laid.text.setTextOption(textOption);
     laid.text.prepare(QTransform(), option.font);

@@ -17,8 +17,11 @@ public:
 
 private:
     struct LaidOutText {
-        QSize itemSize;    // the item it was laid out for
-        QString fontKey;   // and the font
+        // What it was laid out for: a change of any of them lays it out anew.
+        QSize itemSize;
+        QString fontKey;
+        const QStyle* style = nullptr;
+
         QPointF position;  // of the text, from the item's top left
         QStaticText text;  // elided where the style would elide it
     };

@@ -4,7 +4,10 @@
 
 #include <QImage>
 #include <QPixmap>
+#include <QStyleFactory>
 #include <QStyledItemDelegate>
+
+#include <memory>
 
 namespace {
 
@@ -58,6 +61,21 @@ TEST_F(EntryPaint, ListsShowWhatTheStyleWouldPaint)
     left->resize(left->width() / 2, left->height());
     expectSamePixels(left, "narrow left list");
     expectSamePixels(list("RightListBox"), "right list");
+
+    // Text laid out for one font, style or direction must not be reused for
+    // another.
+    QFont larger = left->font();
+    larger.setPointSizeF(larger.pointSizeF() * 1.5);
+    left->setFont(larger);
+    expectSamePixels(left, "left list in a larger font");
+    left->setFont(QFont());
+    const std::unique_ptr<QStyle> windows(QStyleFactory::create(QStringLiteral("Windows")));
+    ASSERT_NE(windows, nullptr);
+    left->setStyle(windows.get());
+    expectSamePixels(left, "left list in another style");
+    left->setStyle(nullptr);
+    left->setLayoutDirection(Qt::RightToLeft);
+    expectSamePixels(left, "left list right to left");
 }
 
 } // namespace
