@@ -178,10 +178,6 @@ bool copyAttributes(const fs::path& target, const fs::path& temporary)
     return ::SetFileAttributesW(temporary.c_str(), attributes & kKept) != 0;
 }
 
-// Fills the temporary, flushes it to disk and renames it over the target.
-// MoveFileExW rather than ReplaceFileW: the latter, failing, may leave a
-// file of its own beside the target (Wine's does). Returns the error that
-// stopped it, or ERROR_SUCCESS.
 // Writes the content through a small buffer; returns the error that stopped
 // it, or ERROR_SUCCESS.
 DWORD writeContent(HANDLE file, const Content& content)
@@ -197,6 +193,10 @@ DWORD writeContent(HANDLE file, const Content& content)
     return writer.finish() ? ERROR_SUCCESS : error;
 }
 
+// Fills the temporary, flushes it to disk and renames it over the target.
+// MoveFileExW rather than ReplaceFileW: the latter, failing, may leave a
+// file of its own beside the target (Wine's does). Returns the error that
+// stopped it, or ERROR_SUCCESS.
 DWORD writeAndMove(Handle& file, const fs::path& temporary, const fs::path& target, bool exists,
     const Content& content)
 {

@@ -120,6 +120,18 @@ std::optional<platform::Failure> splitUtf16(std::string_view bytes, std::size_t 
     return std::nullopt;
 }
 
+// The written form, piece by piece: the mark, then each line and its end.
+template <typename Write>
+void forEachPiece(const TorrcText& text, Write&& write)
+{
+    const std::string lineEnd = encodeAscii("\r\n", text.encoding);
+    write(markOf(text.encoding));
+    for (const auto& line : text.lines) {
+        write(line);
+        write(std::string_view(lineEnd));
+    }
+}
+
 } // namespace
 
 std::string_view TorrcText::keep(std::string units)
@@ -156,22 +168,6 @@ platform::Expected<TorrcText> parseTorrc(std::string bytes)
         return *failure;
     return text;
 }
-
-namespace {
-
-// The written form, piece by piece: the mark, then each line and its end.
-template <typename Write>
-void forEachPiece(const TorrcText& text, Write&& write)
-{
-    const std::string lineEnd = encodeAscii("\r\n", text.encoding);
-    write(markOf(text.encoding));
-    for (const auto& line : text.lines) {
-        write(line);
-        write(std::string_view(lineEnd));
-    }
-}
-
-} // namespace
 
 std::string serializeTorrc(const TorrcText& text)
 {

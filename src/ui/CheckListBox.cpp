@@ -13,22 +13,16 @@ namespace {
 // case-insensitive text, which keeps country entries in code order.
 class EntryItem : public QListWidgetItem {
 public:
-    explicit EntryItem(const QString& text) : QListWidgetItem(text), m_text(text)
+    explicit EntryItem(const QString& text) : QListWidgetItem(text)
     {
         setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
         setCheckState(Qt::Unchecked);
     }
 
-    // Sorting compares often; the entry's own copy of its text (which never
-    // changes) spares a conversion out of the item's data on every compare.
     bool operator<(const QListWidgetItem& other) const override
     {
-        const auto* entry = dynamic_cast<const EntryItem*>(&other);
-        return m_text.compare(entry ? entry->m_text : other.text(), Qt::CaseInsensitive) < 0;
+        return text().compare(other.text(), Qt::CaseInsensitive) < 0;
     }
-
-private:
-    QString m_text;
 };
 
 } // namespace
