@@ -35,6 +35,13 @@ std::optional<Failure> replaceFile(const std::filesystem::path& path, std::strin
 using Content = std::function<void(ContentWriter& writer)>;
 std::optional<Failure> replaceFile(const std::filesystem::path& path, const Content& content);
 
+// Whether another process holds the lock of a file, as a running Tor holds
+// `lock` in its data folder. A missing file is Free; a file that cannot be
+// opened or locked for another reason is Unknown. The file is never created,
+// truncated or kept locked.
+enum class LockState { Free, Held, Unknown };
+LockState probeLock(const std::filesystem::path& lockFile);
+
 // A window of the system's own kind (a HWND on Windows), or 0 for none.
 using NativeWindow = std::uintptr_t;
 

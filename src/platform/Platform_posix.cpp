@@ -6,6 +6,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -208,6 +209,23 @@ std::optional<Failure> replaceFile(const fs::path& path, const Content& content)
     }
     syncFolder(target.parent_path());
     return std::nullopt;
+}
+
+LockState probeLock(const fs::path& lockFile)
+{
+    // Tor locks with flock, which fcntl and lockf do not see. Non-blocking,
+    // so that a FIFO in the lock's place cannot hang the window.
+    const FileDescriptor fd(::open(lockFile.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    if (!fd.valid())
+        return errno == ENOENT || errno == ENOTDIR ? LockState::Free : LockState::Unknown;
+    struct stat info {};
+    if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode))
+        return LockState::Unknown;
+    if (::flock(fd.get(), LOCK_EX | LOCK_NB) == 0) {
+        ::flock(fd.get(), LOCK_UN);
+        return LockState::Free;
+    }
+    return errno == EWOULDBLOCK ? LockState::Held : LockState::Unknown;
 }
 
 std::optional<Failure> openWithShell(const fs::path& path, NativeWindow)

@@ -302,6 +302,26 @@ std::optional<Failure> replaceFile(const fs::path& path, const Content& content)
     return std::nullopt;
 }
 
+LockState probeLock(const fs::path& lockFile)
+{
+    // Tor locks the first byte of the file; reading it is enough to try the
+    // same lock, and sharing everything keeps Tor and others unaffected.
+    const Handle file(::CreateFileW(lockFile.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+        nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file.valid()) {
+        const DWORD error = ::GetLastError();
+        return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? LockState::Free : LockState::Unknown;
+    }
+    if (::GetFileType(file.get()) != FILE_TYPE_DISK)
+        return LockState::Unknown;
+    OVERLAPPED firstByte {};
+    if (::LockFileEx(file.get(), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &firstByte)) {
+        ::UnlockFileEx(file.get(), 0, 1, 0, &firstByte);
+        return LockState::Free;
+    }
+    return ::GetLastError() == ERROR_LOCK_VIOLATION ? LockState::Held : LockState::Unknown;
+}
+
 std::optional<Failure> openWithShell(const fs::path& path, NativeWindow owner)
 {
     const auto result = reinterpret_cast<INT_PTR>(

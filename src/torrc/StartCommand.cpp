@@ -18,6 +18,22 @@ StartOutcome failed(const std::string& prefix, const platform::Failure& failure,
     return {prefix + failure.text, focus, true, {}};
 }
 
+// A running Tor holds the lock of its data folder, which for Tor Browser is
+// the folder of its torrc. Such a Tor ignores the file until it restarts, and
+// may write its own options over it, so Start must not touch it then. A link
+// to torrc is followed: the folder that matters is the one the file is in.
+bool torHoldsTheDataFolder(const std::filesystem::path& torrc)
+{
+    namespace fs = std::filesystem;
+    if (platform::probeLock(torrc.parent_path() / "lock") == platform::LockState::Held)
+        return true;
+    std::error_code error;
+    if (!fs::is_symlink(fs::symlink_status(torrc, error)))
+        return false;
+    const fs::path target = fs::canonical(torrc, error);
+    return !error && platform::probeLock(target.parent_path() / "lock") == platform::LockState::Held;
+}
+
 } // namespace
 
 SystemShell::SystemShell(std::function<platform::NativeWindow()> owner) : m_owner(std::move(owner)) {}
@@ -36,6 +52,10 @@ StartOutcome runStart(const StartInput& input, Shell& shell)
         return missing("torrc", Focus::Configuration);
 
     const auto torrcPath = platform::pathFromUtf8(input.configurationPath);
+    // Nothing failed, so no "Failed to" prefix and no edit to correct.
+    if (torHoldsTheDataFolder(torrcPath))
+        return {"Tor Browser is running: close it, then press Start again.", Focus::None, false, {}};
+
     auto text = readTorrc(torrcPath);
     if (!text)
         return failed("Failed to read torrc: ", text.failure(), Focus::Configuration);

@@ -46,9 +46,9 @@ struct StartInput {
     std::vector<std::string> chosenEntries;
 };
 
-// Checks both paths, rewrites the exit-node line of torrc, opens the browser
-// and returns the log line. Stops at the first failure; what was done before
-// it stays done.
+// Checks both paths, refuses to touch torrc while a Tor runs from its folder,
+// rewrites the exit-node line of torrc, opens the browser and returns the log
+// line. Stops at the first failure; what was done before it stays done.
 StartOutcome runStart(const StartInput& input, Shell& shell);
 
 } // namespace torrc

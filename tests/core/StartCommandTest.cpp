@@ -1,5 +1,6 @@
 #include "torrc/StartCommand.h"
 
+#include "LockHeldElsewhere.h"
 #include "platform/Platform.h"
 #include "support/Bytes.h"
 #include "support/SystemText.h"
@@ -154,6 +155,107 @@ TEST(StartCommand, NulInTorrcIsAReadFailureAndTheFileIsUntouched)
     EXPECT_NE(outcome.message.find("NUL character at byte 15"), std::string::npos) << outcome.message;
     EXPECT_EQ(readBytes(dir / "torrc"), binary);
     EXPECT_TRUE(shell.opened.empty());
+}
+
+// Tor Browser keeps torrc in its data folder, where its Tor holds `lock`
+// while it runs. Such a Tor ignores a rewrite and may write over it, so Start
+// touches nothing then; any other state of the lock lets Start go on.
+TEST(StartCommand, RefusesWhileTorHoldsTheLockOfTorrcsFolder)
+{
+    enum class Lock { None, Free, Folder, HeldElsewhere, HeldBeyondALink };
+    struct Case {
+        const char* name;
+        Lock lock;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"no lock file", Lock::None, false},
+        {"a lock file nobody holds", Lock::Free, false},
+        {"a lock that cannot be probed", Lock::Folder, false},
+        {"a lock another process holds", Lock::HeldElsewhere, true},
+#ifndef _WIN32
+        {"torrc named through a link from another folder", Lock::HeldBeyondALink, true},
+#endif
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        const auto folder = dir / "Tor";
+        fs::create_directory(folder);
+        writeBytes(folder / "torrc", kTorrc);
+        fs::path named = folder / "torrc";
+        std::optional<LockHeldElsewhere> holder;
+        switch (c.lock) {
+        case Lock::None:
+            break;
+        case Lock::Free:
+            writeBytes(folder / "lock", "left by an earlier run\n");
+            break;
+        case Lock::Folder:
+            fs::create_directory(folder / "lock");
+            break;
+        case Lock::HeldBeyondALink:
+            fs::create_directory(dir / "elsewhere");
+            named = dir / "elsewhere" / "torrc";
+            fs::create_symlink(folder / "torrc", named);
+            [[fallthrough]];
+        case Lock::HeldElsewhere:
+            holder.emplace(folder / "lock");
+            ASSERT_TRUE(holder->held) << c.name;
+            break;
+        }
+        const std::string listing = TempDir::listingOf(folder);
+        const std::string lockBytes = fs::is_regular_file(folder / "lock") ? readBytes(folder / "lock") : "";
+        RecordingShell shell;
+
+        const auto outcome = torrc::runStart({"/opt/firefox", named.string(), {"DE = Germany"}}, shell);
+
+        if (c.refused) {
+            EXPECT_EQ(outcome.message, "Tor Browser is running: close it, then press Start again.") << c.name;
+            EXPECT_EQ(outcome.logLine, "") << c.name;
+            EXPECT_EQ(readBytes(folder / "torrc"), kTorrc) << c.name;
+            EXPECT_TRUE(shell.opened.empty()) << c.name;
+        } else {
+            EXPECT_EQ(outcome.message, "") << c.name;
+            EXPECT_EQ(outcome.logLine, "Nodes: {DE}") << c.name;
+            EXPECT_EQ(readBytes(folder / "torrc"), "# generated\r\nExitNodes {DE}\r\n") << c.name;
+            EXPECT_EQ(shell.opened.size(), 1u) << c.name;
+        }
+        EXPECT_EQ(outcome.focus, Focus::None) << c.name;
+        EXPECT_FALSE(outcome.selectAll) << c.name;
+        EXPECT_EQ(TempDir::listingOf(folder), listing) << c.name;
+        if (fs::is_regular_file(folder / "lock")) {
+            EXPECT_EQ(readBytes(folder / "lock"), lockBytes) << c.name;
+        }
+        if (c.lock == Lock::HeldBeyondALink) {
+            EXPECT_TRUE(fs::is_symlink(named)) << c.name;
+        }
+    }
+}
+
+// Tor leaves its lock file behind when it ends: only the lock goes, and with
+// it the reason to refuse.
+TEST(StartCommand, GoesOnOnceTorHasEndedAndLeftItsLockFile)
+{
+    TempDir dir;
+    writeBytes(dir / "torrc", kTorrc);
+    LockHeldElsewhere tor(dir / "lock");
+    ASSERT_TRUE(tor.held);
+    RecordingShell shell;
+    const torrc::StartInput input {"/opt/firefox", (dir / "torrc").string(), {"DE = Germany", "NL = Netherlands"}};
+
+    const auto refused = torrc::runStart(input, shell);
+    EXPECT_EQ(refused.message, "Tor Browser is running: close it, then press Start again.");
+    EXPECT_EQ(readBytes(dir / "torrc"), kTorrc);
+    EXPECT_TRUE(shell.opened.empty());
+
+    tor.release();
+    ASSERT_TRUE(fs::exists(dir / "lock"));
+    const auto started = torrc::runStart(input, shell);
+    EXPECT_EQ(started.message, "");
+    EXPECT_EQ(started.logLine, "Nodes: {DE},{NL}");
+    EXPECT_EQ(readBytes(dir / "torrc"), "# generated\r\nExitNodes {DE},{NL}\r\n");
+    EXPECT_EQ(shell.opened.size(), 1u);
+    EXPECT_EQ(dir.listing(), "lock torrc");
 }
 
 } // namespace
