@@ -5,6 +5,7 @@
 
 #include "support/Bytes.h"
 #include "support/TempDir.h"
+#include "support/TorLock.h"
 
 #include <gtest/gtest.h>
 
@@ -69,6 +70,27 @@ TEST(Permissions, StartReportsPermissionFailuresAndKeepsTheFile)
         EXPECT_EQ(dir.listing(), "Tor") << c.name;
         EXPECT_EQ(fs::directory_iterator(folder)->path().filename(), "torrc") << c.name;
     }
+}
+
+// A Tor of another user may hold a lock we cannot open: not knowing is no
+// reason to refuse, so Start goes on as it would without a lock.
+TEST(Permissions, ALockThatCannotBeProbedDoesNotStopStart)
+{
+    TempDir dir;
+    writeBytes(dir / "torrc", "ExitNodes {US}\n");
+    const testing_support::TorLock tor(dir / "lock");
+    ASSERT_EQ(platform::probeLock(dir / "lock"), platform::LockState::Held);
+    fs::permissions(dir / "lock", fs::perms::none);
+    ASSERT_EQ(platform::probeLock(dir / "lock"), platform::LockState::Unknown);
+
+    NoShell shell;
+    const auto outcome = torrc::runStart({"/bin/true", (dir / "torrc").string(), {"DE = Germany"}}, shell);
+
+    EXPECT_EQ(outcome.message, "");
+    EXPECT_EQ(outcome.logLine, "Nodes: {DE}");
+    EXPECT_EQ(shell.opened, 1);
+    EXPECT_EQ(readBytes(dir / "torrc"), "ExitNodes {DE}\r\n");
+    EXPECT_EQ(dir.listing(), "lock torrc");
 }
 
 TEST(Permissions, ProgramThatMayNotBeRunIsALaunchFailure)

@@ -1,6 +1,7 @@
 #include "FormFixture.h"
 
 #include "support/Bytes.h"
+#include "support/TorLock.h"
 #include "support/Wait.h"
 
 #include <QTest>
@@ -119,6 +120,34 @@ TEST_F(Start, MissingBrowserIsReportedAfterTheRewrite)
     EXPECT_EQ(focused(), "ExecutableEdit");
     EXPECT_EQ(edit("ExecutableEdit")->selectedText(), browser);
     EXPECT_TRUE(logLines().isEmpty());
+}
+
+TEST_F(Start, WhileTorRunsFromTheTorrcFolderOnlySaysSo)
+{
+    createForm();
+    choose({"DE = Germany"});
+    const QString browser = QString::fromStdString(makeBrowser(marker).string());
+    const QString configuration = QString::fromStdString(torrc.string());
+    edit("ExecutableEdit")->setText(browser);
+    edit("ConfigurationEdit")->setText(configuration);
+    const testing_support::TorLock tor(dir / "lock");
+    // Pressed from the keyboard, so that a click's own focus change does not
+    // hide one made by Start.
+    auto* start = find<QPushButton>("StartButton");
+    start->setFocus();
+    const QStringList labels = {labelText("SelectLabel"), labelText("NodesLabel")};
+    QTest::keyClick(start, Qt::Key_Space);
+
+    EXPECT_EQ(messages, QStringList{"Tor Browser is running: close it, then press Start again."});
+    EXPECT_EQ(focused(), "StartButton");
+    EXPECT_TRUE(edit("ConfigurationEdit")->selectedText().isEmpty());
+    EXPECT_EQ(edit("ExecutableEdit")->text(), browser);
+    EXPECT_EQ(edit("ConfigurationEdit")->text(), configuration);
+    EXPECT_EQ((QStringList{labelText("SelectLabel"), labelText("NodesLabel")}), labels);
+    EXPECT_EQ(entries("RightListBox"), QStringList{"DE = Germany"});
+    EXPECT_TRUE(logLines().isEmpty());
+    EXPECT_EQ(readBytes(torrc), kTorrc);
+    EXPECT_FALSE(browserStarted(std::chrono::milliseconds(300)));
 }
 
 } // namespace
