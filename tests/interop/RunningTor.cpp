@@ -9,19 +9,34 @@ namespace interop {
 
 namespace fs = std::filesystem;
 
-RunningTor::RunningTor(const fs::path& tor, const fs::path& torrc, const fs::path& dataFolder, fs::path logFile)
-    : m_logFile(std::move(logFile))
+RunningTor::RunningTor(const fs::path& tor, const fs::path& torrc, const fs::path& dataFolder, const fs::path& scratch)
+    : m_logFile(scratch / "tor.log")
+    , m_outputFile(scratch / "tor.output")
     , m_process(tor,
           {"--defaults-torrc", "/dev/null", "-f", torrc.string(), "--DataDirectory", dataFolder.string(),
-              "--DisableNetwork", "1", "--SocksPort", "0", "--Log", "notice file " + m_logFile.string(), "--quiet"})
+              "--DisableNetwork", "1", "--SocksPort", "0", "--Log", "notice file " + m_logFile.string()},
+          m_outputFile)
 {
 }
 
+namespace {
+
+// The last line Tor logs as it starts with its network disabled. A SIGTERM
+// before it can make Tor abort in its own exit path.
+constexpr std::string_view kStarted = "Delaying directory fetches: DisableNetwork is set.";
+
+std::string read(const fs::path& file)
+{
+    return fs::exists(file) ? testing_support::readBytes(file) : std::string();
+}
+
+} // namespace
+
 bool RunningTor::waitUntilStarted()
 {
-    testing_support::waitUntil([this] { return !m_process.running() || log().find("Bootstrapped 0%") != std::string::npos; },
-        std::chrono::seconds(60));
-    return m_process.running() && log().find("Bootstrapped 0%") != std::string::npos;
+    const auto started = [this] { return read(m_logFile).find(kStarted) != std::string::npos; };
+    testing_support::waitUntil([&] { return !m_process.running() || started(); }, std::chrono::seconds(60));
+    return m_process.running() && started();
 }
 
 int RunningTor::stop()
@@ -32,7 +47,7 @@ int RunningTor::stop()
 
 std::string RunningTor::log() const
 {
-    return fs::exists(m_logFile) ? testing_support::readBytes(m_logFile) : std::string();
+    return read(m_logFile) + "--- printed\n" + read(m_outputFile);
 }
 
 } // namespace interop

@@ -12,20 +12,22 @@ namespace interop {
 // and waits. It is stopped by its process id.
 class RunningTor {
 public:
-    // `torrc` lies in `dataFolder`, as Tor Browser keeps it; Tor's log goes
-    // to `logFile`, outside that folder.
+    // `torrc` lies in `dataFolder`, as Tor Browser keeps it; Tor's log and
+    // what it prints go to `scratch`, outside that folder.
     RunningTor(const std::filesystem::path& tor, const std::filesystem::path& torrc,
-        const std::filesystem::path& dataFolder, std::filesystem::path logFile);
+        const std::filesystem::path& dataFolder, const std::filesystem::path& scratch);
 
     // Waits until Tor reports that it has started, which it does only after
     // taking the lock. False when it ended or did not get that far in time.
     bool waitUntilStarted();
     // SIGTERM, then waits for it to end; returns its exit status.
     int stop();
+    // Its log, then what it printed, for failure messages.
     std::string log() const;
 
 private:
     std::filesystem::path m_logFile;
+    std::filesystem::path m_outputFile;
     testing_support::ChildProcess m_process;
 };
 

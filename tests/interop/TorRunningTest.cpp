@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -45,7 +47,7 @@ TEST(TorRunning, StartLeavesTorrcAloneUntilTorHasEnded)
     const torrc::StartInput input {"/opt/tor-browser/Browser/start-tor-browser", torrc.string(), {"DE = Germany"}};
     RecordingShell shell;
 
-    interop::RunningTor running(*tor, torrc, data, dir / "tor.log");
+    interop::RunningTor running(*tor, torrc, data, dir.path());
     ASSERT_TRUE(running.waitUntilStarted()) << running.log();
     const auto refused = torrc::runStart(input, shell);
     EXPECT_EQ(refused.message, "Tor Browser is running: close it, then press Start again.");
@@ -54,7 +56,10 @@ TEST(TorRunning, StartLeavesTorrcAloneUntilTorHasEnded)
     EXPECT_TRUE(shell.opened.empty());
     EXPECT_EQ(readBytes(torrc), kTorrc);
 
-    EXPECT_EQ(running.stop(), 0) << running.log();
+    // Tor 0.4.9.11 ends cleanly, or now and then aborts in its own exit path
+    // (a worker thread takes a mutex already freed): either way it is gone.
+    const int status = running.stop();
+    EXPECT_TRUE(status == 0 || status == 128 + SIGABRT) << "exit status " << status << "\n" << running.log();
     ASSERT_TRUE(fs::exists(data / "lock")) << "Tor no longer leaves its lock file behind";
     const auto started = torrc::runStart(input, shell);
     EXPECT_EQ(started.message, "");

@@ -36,15 +36,32 @@ std::wstring commandLine(const std::filesystem::path& program, const std::vector
 
 } // namespace
 
-ChildProcess::ChildProcess(const std::filesystem::path& program, const std::vector<std::string>& arguments)
+ChildProcess::ChildProcess(const std::filesystem::path& program, const std::vector<std::string>& arguments,
+    const std::filesystem::path& output)
 {
     std::wstring line = commandLine(program, arguments);
     STARTUPINFOW startup {};
     startup.cb = sizeof startup;
+    HANDLE outputFile = INVALID_HANDLE_VALUE;
+    if (!output.empty()) {
+        SECURITY_ATTRIBUTES inherited {sizeof inherited, nullptr, TRUE};
+        outputFile = ::CreateFileW(output.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherited, CREATE_ALWAYS,
+            FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (outputFile == INVALID_HANDLE_VALUE)
+            throw std::runtime_error("cannot create " + output.string());
+        startup.dwFlags = STARTF_USESTDHANDLES;
+        startup.hStdInput = ::GetStdHandle(STD_INPUT_HANDLE);
+        startup.hStdOutput = outputFile;
+        startup.hStdError = outputFile;
+    }
     PROCESS_INFORMATION info {};
-    if (!::CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-            &info))
-        throw std::runtime_error("cannot start " + program.string() + ": error " + std::to_string(::GetLastError()));
+    const bool started = ::CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, outputFile != INVALID_HANDLE_VALUE,
+        0, nullptr, nullptr, &startup, &info);
+    const DWORD error = ::GetLastError();
+    if (outputFile != INVALID_HANDLE_VALUE)
+        ::CloseHandle(outputFile);
+    if (!started)
+        throw std::runtime_error("cannot start " + program.string() + ": error " + std::to_string(error));
     ::CloseHandle(info.hThread);
     m_process = info.hProcess;
 }
@@ -82,7 +99,8 @@ int ChildProcess::wait()
 
 #else
 
-ChildProcess::ChildProcess(const std::filesystem::path& program, const std::vector<std::string>& arguments)
+ChildProcess::ChildProcess(const std::filesystem::path& program, const std::vector<std::string>& arguments,
+    const std::filesystem::path& output)
 {
     std::vector<std::string> args = {program.string()};
     args.insert(args.end(), arguments.begin(), arguments.end());
@@ -94,6 +112,10 @@ ChildProcess::ChildProcess(const std::filesystem::path& program, const std::vect
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    if (!output.empty()) {
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+    }
     const int error = posix_spawn(&m_pid, argv[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     if (error != 0)

@@ -11,7 +11,10 @@ namespace testing_support {
 // Throws when the program cannot be started.
 class ChildProcess {
 public:
-    ChildProcess(const std::filesystem::path& program, const std::vector<std::string>& arguments);
+    // Its standard output and error go to `output` when one is given, and
+    // are the test's own otherwise.
+    ChildProcess(const std::filesystem::path& program, const std::vector<std::string>& arguments,
+        const std::filesystem::path& output = {});
     ~ChildProcess();
     ChildProcess(const ChildProcess&) = delete;
     ChildProcess& operator=(const ChildProcess&) = delete;
