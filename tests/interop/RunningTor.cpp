@@ -9,6 +9,19 @@ namespace interop {
 
 namespace fs = std::filesystem;
 
+namespace {
+
+// The last line Tor logs as it starts with its network disabled: by then it
+// holds the lock and has started all it starts.
+constexpr std::string_view kStarted = "Delaying directory fetches: DisableNetwork is set.";
+
+std::string read(const fs::path& file)
+{
+    return fs::exists(file) ? testing_support::readBytes(file) : std::string();
+}
+
+} // namespace
+
 RunningTor::RunningTor(const fs::path& tor, const fs::path& torrc, const fs::path& dataFolder, const fs::path& scratch)
     : m_logFile(scratch / "tor.log")
     , m_outputFile(scratch / "tor.output")
@@ -18,19 +31,6 @@ RunningTor::RunningTor(const fs::path& tor, const fs::path& torrc, const fs::pat
           m_outputFile)
 {
 }
-
-namespace {
-
-// The last line Tor logs as it starts with its network disabled. A SIGTERM
-// before it can make Tor abort in its own exit path.
-constexpr std::string_view kStarted = "Delaying directory fetches: DisableNetwork is set.";
-
-std::string read(const fs::path& file)
-{
-    return fs::exists(file) ? testing_support::readBytes(file) : std::string();
-}
-
-} // namespace
 
 bool RunningTor::waitUntilStarted()
 {

@@ -55,8 +55,9 @@ ChildProcess::ChildProcess(const std::filesystem::path& program, const std::vect
         startup.hStdError = outputFile;
     }
     PROCESS_INFORMATION info {};
-    const bool started = ::CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, outputFile != INVALID_HANDLE_VALUE,
-        0, nullptr, nullptr, &startup, &info);
+    const bool inherit = outputFile != INVALID_HANDLE_VALUE;
+    const bool started = ::CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, inherit, 0, nullptr,
+        nullptr, &startup, &info);
     const DWORD error = ::GetLastError();
     if (outputFile != INVALID_HANDLE_VALUE)
         ::CloseHandle(outputFile);
