@@ -70,8 +70,8 @@ TEST(ExitTexts, StartNamesTheChosenCountriesWithoutExit)
     const Case cases[] = {
         {{}, "", ""},
         {{"DE = Germany", "NL = Netherlands"}, "", ""},
-        {{"PN = Pitcairn", "DE = Germany", "VA = Holy See"}, "No exit relay in: PN, VA (consensus of 2026-12-15 10:00 UTC)",
-            ""},
+        {{"PN = Pitcairn", "DE = Germany", "VA = Holy See"},
+            "No exit relay in: PN, VA (consensus of 2026-12-15 10:00 UTC)", ""},
         {{"VA = Holy See", "PN = Pitcairn"}, "No exit relay in: VA, PN (consensus of 2026-12-15 10:00 UTC)",
             "None of the chosen countries has an exit relay in Tor's consensus of 2026-12-15 10:00 UTC: "
             "Tor Browser will reach no site with this choice."},
