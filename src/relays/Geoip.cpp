@@ -3,7 +3,6 @@
 #include "text/LineReader.h"
 
 #include <algorithm>
-#include <charconv>
 #include <string>
 
 namespace relays {
@@ -26,14 +25,19 @@ std::string_view trimmed(std::string_view line)
     return line;
 }
 
-// A decimal number up to `separator`, which is consumed with it.
+// A decimal number up to `separator`, which is consumed with it. A plain
+// loop: std::from_chars took a third of the time of reading the table.
 bool takeNumber(std::string_view& rest, char separator, std::uint32_t& number)
 {
-    const char* end = rest.data() + rest.size();
-    const auto [stop, error] = std::from_chars(rest.data(), end, number);
-    if (error != std::errc() || stop == end || *stop != separator)
+    constexpr std::size_t kMostDigits = 10; // 4294967295
+    std::uint64_t value = 0;
+    std::size_t at = 0;
+    for (; at < rest.size() && at <= kMostDigits && rest[at] >= '0' && rest[at] <= '9'; ++at)
+        value = value * 10 + static_cast<std::uint64_t>(rest[at] - '0');
+    if (at == 0 || at > kMostDigits || value > 0xFFFFFFFFu || at == rest.size() || rest[at] != separator)
         return false;
-    rest.remove_prefix(static_cast<std::size_t>(stop - rest.data()) + 1);
+    number = static_cast<std::uint32_t>(value);
+    rest.remove_prefix(at + 1);
     return true;
 }
 
