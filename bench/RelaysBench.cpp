@@ -64,7 +64,7 @@ std::string consensus(std::mt19937& random)
 }
 
 // Ranges spread over the whole IPv4 space with gaps, as Tor's geoip file
-// has them: about 400,000 lines, 9.5 MB.
+// has them: 400,000 lines, 9.8 MB.
 std::string geoip(std::mt19937& random)
 {
     std::string text = "# Ranges for the benchmark, in the form of Tor's geoip file\n";

@@ -45,9 +45,15 @@ std::string_view keywordOf(std::string_view line)
     return keyword;
 }
 
-std::string_view valueOf(std::string_view line, std::string_view keyword)
+// What follows the keyword, without blanks around it.
+std::string_view valueOf(std::string_view line)
 {
-    line.remove_prefix(keyword.size());
+    std::size_t at = 0;
+    while (at < line.size() && isSpace(line[at]))
+        ++at;
+    while (at < line.size() && !isSpace(line[at]))
+        ++at;
+    line.remove_prefix(at);
     while (!line.empty() && isSpace(line.front()))
         line.remove_prefix(1);
     while (!line.empty() && isSpace(line.back()))
@@ -90,14 +96,9 @@ std::string minuteOf(std::string_view time)
     return std::string(time.substr(0, 16));
 }
 
-platform::Failure unreadable(std::string reason)
-{
-    return platform::Failure{std::move(reason)};
-}
-
 platform::Failure atLine(std::size_t number, std::string_view what)
 {
-    return unreadable("line " + std::to_string(number) + " " + std::string(what));
+    return platform::Failure{"line " + std::to_string(number) + " " + std::string(what)};
 }
 
 // "r" nickname identity [digest] date time address ORPort DirPort: the
@@ -159,7 +160,7 @@ platform::Expected<Consensus> parseConsensus(std::string_view bytes)
     Words header(first.value_or(std::string_view()));
     std::string_view keyword, version;
     if (!header.next(keyword) || keyword != "network-status-version" || !header.next(version) || version != "3")
-        return unreadable("it does not start as a consensus of Tor's");
+        return platform::Failure{"it does not start as a consensus of Tor's"};
 
     Consensus consensus;
     std::size_t number = 1;
@@ -172,22 +173,22 @@ platform::Expected<Consensus> parseConsensus(std::string_view bytes)
         } else if (word == "s") {
             if (consensus.relays.empty())
                 return atLine(number, "gives flags before any relay");
-            parseFlags(valueOf(*line, word), consensus.relays.back());
+            parseFlags(valueOf(*line), consensus.relays.back());
         } else if (word == "valid-after") {
             if (!consensus.validAfter.empty())
                 return atLine(number, "gives a second valid-after time");
             if (!consensus.relays.empty())
                 return atLine(number, "gives the valid-after time after a relay");
-            consensus.validAfter = minuteOf(valueOf(*line, word));
+            consensus.validAfter = minuteOf(valueOf(*line));
             if (consensus.validAfter.empty())
                 return atLine(number, "holds a malformed valid-after time");
         } else if (word == "directory-footer") {
             if (consensus.validAfter.empty())
-                return unreadable("it has no valid-after time");
+                return platform::Failure{"it has no valid-after time"};
             return consensus;
         }
     }
-    return unreadable("it ends before the footer after its last relay");
+    return platform::Failure{"it ends before the footer after its last relay"};
 }
 
 } // namespace relays

@@ -61,6 +61,17 @@ TEST(Consensus, TakesTheAddressThirdFromTheEnd)
     }
 }
 
+TEST(Consensus, ReadsWordsWithinAnyBlanks)
+{
+    const auto read = parseConsensus(
+        consensus("r A AAAA 2026-12-15 09:12:40 192.0.2.1 9001 0\r\n\t s  BadExit\tExit \r\n",
+            "network-status-version 3\r\n  valid-after\t2026-12-15 10:00:00 \r\n"));
+    ASSERT_TRUE(read.ok()) << read.failure().text;
+    EXPECT_EQ(read.value().validAfter, "2026-12-15 10:00");
+    ASSERT_EQ(read.value().relays.size(), 1u);
+    EXPECT_TRUE(read.value().relays[0].exit && read.value().relays[0].badExit);
+}
+
 TEST(Consensus, RefusesWhatIsNotAWholeConsensus)
 {
     const std::string whole = testing_support::fixture("relays/cached-microdesc-consensus");
