@@ -18,8 +18,8 @@ std::string entryTooltip(const ExitCounts& counts, std::string_view entry);
 // Drawn dimmed (still choosable): counted, and none.
 bool hasNoExit(const ExitCounts& counts, std::string_view entry);
 
-// What Start adds after its usual log line, and the message it shows before
-// going on. Both empty unless counted; the log line only when some chosen
+// What Start adds after its usual log line, and the message it shows as it
+// goes on. Both empty unless counted; the log line only when some chosen
 // country has no exit relay, the message only when none of them has one.
 struct StartNotice {
     std::string logLine;

@@ -1,5 +1,7 @@
 #include "ui/EntryList.h"
 
+#include <QGuiApplication>
+#include <QPalette>
 #include <QStyledItemDelegate>
 
 namespace {
@@ -39,6 +41,13 @@ QVariant EntryListModel::data(const QModelIndex& index, int role) const
     }
     if (role == Qt::CheckStateRole)
         return m_form.checked(m_list, row) ? Qt::Checked : Qt::Unchecked;
+    if (role == Qt::ToolTipRole) {
+        const auto tip = m_form.tooltip(m_list, row);
+        return tip.empty() ? QVariant() : QString::fromUtf8(tip.data(), static_cast<qsizetype>(tip.size()));
+    }
+    // Drawn as disabled text, yet enabled: still checked and chosen as any.
+    if (role == Qt::ForegroundRole && m_form.dimmed(m_list, row))
+        return QGuiApplication::palette().brush(QPalette::Disabled, QPalette::Text);
     return {};
 }
 
@@ -58,6 +67,12 @@ bool EntryListModel::setData(const QModelIndex& index, const QVariant& value, in
 void EntryListModel::checksChanged(std::size_t first, std::size_t last)
 {
     emit dataChanged(index(static_cast<int>(first)), index(static_cast<int>(last)), {Qt::CheckStateRole});
+}
+
+void EntryListModel::relayCountsChanged()
+{
+    if (rowCount() > 0)
+        emit dataChanged(index(0), index(rowCount() - 1), {Qt::ToolTipRole, Qt::ForegroundRole});
 }
 
 void EntryListModel::entriesChanged()

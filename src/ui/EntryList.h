@@ -22,6 +22,7 @@ public:
     // What the layer reported.
     void checksChanged(std::size_t first, std::size_t last);
     void entriesChanged();
+    void relayCountsChanged();
 
 private:
     window::TMainForm& m_form;

@@ -7,6 +7,7 @@
 #include "window/Layout.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
@@ -15,6 +16,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QThreadPool>
 
 namespace {
 
@@ -42,12 +44,23 @@ std::function<std::string(std::string_view)> startupLowering()
     return [locale](std::string_view text) { return utf8(locale.toLower(qText(text))); };
 }
 
+// Qt's shared pool, which the application waits for as it ends; `done` is
+// queued to the event thread.
+void runInBackground(std::function<void()> work, std::function<void()> done)
+{
+    QThreadPool::globalInstance()->start([work = std::move(work), done = std::move(done)]() mutable {
+        work();
+        QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(done), Qt::QueuedConnection);
+    });
+}
+
 window::Services servicesFor(std::filesystem::path settingsFolder, std::shared_ptr<torrc::Shell> shell)
 {
     window::Services services;
     services.settingsFolder = std::move(settingsFolder);
     services.shell = std::move(shell);
     services.lower = startupLowering();
+    services.runInBackground = runInBackground;
     return services;
 }
 
@@ -254,6 +267,12 @@ void TMainForm::focusEdit(Edit edit, bool selectAll)
     target->setFocus();
     if (selectAll)
         target->selectAll();
+}
+
+void TMainForm::relayCountsChanged()
+{
+    m_leftModel->relayCountsChanged();
+    m_rightModel->relayCountsChanged();
 }
 
 void TMainForm::showMessage(const std::string& text)

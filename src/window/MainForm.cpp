@@ -3,6 +3,7 @@
 #include "window/Layout.h"
 
 #include "catalogue/Catalogue.h"
+#include "relays/ExitTexts.h"
 #include "settings/Settings.h"
 #include "torrc/StartCommand.h"
 
@@ -95,7 +96,11 @@ struct TMainForm::State {
 };
 
 TMainForm::TMainForm(View& view, Services services)
-    : m_view(view), m_services(std::move(services)), m_state(std::make_unique<State>())
+    : m_view(view)
+    , m_services(std::move(services))
+    , m_state(std::make_unique<State>())
+    , m_exitCounts(m_services.runInBackground, m_services.systemGeoip,
+          [this] { guarded("Failed to show exit relays: ", [&] { m_view.relayCountsChanged(); }); })
 {
     if (!m_services.lower)
         m_services.lower = [](std::string_view text) { return lowerAscii(text); };
@@ -138,6 +143,16 @@ std::optional<std::size_t> TMainForm::leftSelection() const
     return m_state->leftSelection;
 }
 
+std::string TMainForm::tooltip(ListBox list, std::size_t row) const
+{
+    return relays::entryTooltip(m_exitCounts.counts(), entry(list, row));
+}
+
+bool TMainForm::dimmed(ListBox list, std::size_t row) const
+{
+    return relays::hasNoExit(m_exitCounts.counts(), entry(list, row));
+}
+
 // Runs a handler so that nothing it throws reaches the toolkit's event loop:
 // the user is told, after `prefix`, and the window carries on.
 template <typename Body>
@@ -176,7 +191,11 @@ void TMainForm::setChecked(ListBox list, std::size_t row, bool checked)
 
 void TMainForm::editChanged(Edit edit, std::string text)
 {
-    guarded("Failed to change the text: ", [&] { takeEditText(edit, std::move(text)); });
+    guarded("Failed to change the text: ", [&] {
+        takeEditText(edit, std::move(text));
+        if (edit == Edit::Configuration)
+            followTorrc();
+    });
 }
 
 bool TMainForm::takeEditText(Edit edit, std::string text)
@@ -204,6 +223,7 @@ void TMainForm::FormCreate()
         }
         setEditText(Edit::Executable, std::move(outcome.executable));
         setEditText(Edit::Configuration, std::move(outcome.configuration));
+        followTorrc();
     });
 }
 
@@ -220,18 +240,24 @@ void TMainForm::FormClose()
 void TMainForm::StartButtonClick()
 {
     guarded("Failed to start: ", [&] {
-        const auto outcome =
-            torrc::runStart({m_state->executable, m_state->configuration, m_state->rightEntries()}, *m_services.shell);
+        auto chosen = m_state->rightEntries();
+        const auto outcome = torrc::runStart({m_state->executable, m_state->configuration, chosen}, *m_services.shell);
         if (!outcome.message.empty())
             m_view.showMessage(outcome.message);
         if (outcome.focus == torrc::StartOutcome::Focus::Executable)
             m_view.focusEdit(Edit::Executable, outcome.selectAll);
         else if (outcome.focus == torrc::StartOutcome::Focus::Configuration)
             m_view.focusEdit(Edit::Configuration, outcome.selectAll);
-        if (!outcome.logLine.empty()) {
-            m_state->log.push_back(outcome.logLine);
-            m_view.logChanged();
-        }
+        if (outcome.logLine.empty())
+            return;
+        m_state->log.push_back(outcome.logLine);
+        // Start has gone on: the user may know of a newer consensus to come.
+        const auto notice = relays::startNotice(m_exitCounts.counts(), chosen);
+        if (!notice.logLine.empty())
+            m_state->log.push_back(notice.logLine);
+        m_view.logChanged();
+        if (!notice.message.empty())
+            m_view.showMessage(notice.message);
     });
 }
 
@@ -239,8 +265,11 @@ void TMainForm::browse(Edit target, const BrowseDefault& place)
 {
     guarded("Failed to browse: ", [&] {
         std::string chosen = m_view.chooseFile({std::string(kOpenDialogTitle), place.folder, place.fileName});
-        if (!chosen.empty())
-            setEditText(target, std::move(chosen));
+        if (chosen.empty())
+            return;
+        setEditText(target, std::move(chosen));
+        if (target == Edit::Configuration)
+            followTorrc();
     });
 }
 
@@ -445,6 +474,11 @@ void TMainForm::uncheckLeft()
     // One notice for the whole batch, and one summary.
     m_view.checksChanged(ListBox::Left, firstRow, lastRow);
     updateSummary();
+}
+
+void TMainForm::followTorrc()
+{
+    m_exitCounts.follow(m_state->configuration);
 }
 
 } // namespace window

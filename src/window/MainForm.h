@@ -1,6 +1,9 @@
 #pragma once
 
+#include "window/ExitCountsLoader.h"
 #include "window/View.h"
+
+#include "relays/GeoipLocation.h"
 
 #include <cstddef>
 #include <filesystem>
@@ -38,6 +41,11 @@ struct Services {
     std::function<std::string(std::string_view)> lower;
     BrowseDefault executableBrowse = executableBrowseDefault();
     BrowseDefault configurationBrowse = configurationBrowseDefault();
+    // Reads Tor's files for the exit counts off the event thread; each view
+    // passes its toolkit's. Empty: at once, on the event thread.
+    BackgroundRunner runInBackground;
+    // The last place to look for a geoip file.
+    std::filesystem::path systemGeoip = relays::systemGeoipFile();
 };
 
 class TMainForm {
@@ -61,6 +69,10 @@ public:
     const std::vector<std::string>& logLines() const;
     // The row the last search selected; the view keeps what the user picks.
     std::optional<std::size_t> leftSelection() const;
+    // How many exit relays the entry's country has, by Tor's files beside
+    // torrc; empty when there are none to read. Dimmed: it has none.
+    std::string tooltip(ListBox list, std::size_t row) const;
+    bool dimmed(ListBox list, std::size_t row) const;
 
     // What the user did.
     // A click on an entry's check box (or Space on it).
@@ -101,10 +113,12 @@ private:
     bool rightHolds(std::string_view text) const;
     void addRightEntries(const std::vector<std::string_view>& entries);
     void uncheckLeft();
+    void followTorrc();
 
     View& m_view;
     Services m_services;
     std::unique_ptr<State> m_state;
+    ExitCountsLoader m_exitCounts;
 };
 
 // `after` with only the first line of what was inserted into `before` kept:

@@ -37,6 +37,9 @@ public:
     // Lines were appended to the log or it was cleared.
     virtual void logChanged() = 0;
     virtual void focusEdit(Edit edit, bool selectAll) = 0;
+    // The exit counts behind every entry's tooltip and dimming changed:
+    // draw both lists anew (no entry moved).
+    virtual void relayCountsChanged() = 0;
 
     // A modal message box with an OK button.
     virtual void showMessage(const std::string& text) = 0;

@@ -63,6 +63,11 @@ void FakeView::focusEdit(window::Edit edit, bool selectAll)
     calls.push_back(std::string("focus ") + nameOf(edit) + (selectAll ? ", all selected" : ""));
 }
 
+void FakeView::relayCountsChanged()
+{
+    calls.push_back("relay counts");
+}
+
 void FakeView::showMessage(const std::string& text)
 {
     messages.push_back(text);

@@ -6,7 +6,12 @@ using window::ListBox;
 
 window::Services LayerFixture::services() const
 {
-    return {dir.path(), shell, {}, {"/browse/Browser", "browser-name"}, {"/browse/Tor", "torrc"}};
+    window::Services with;
+    with.settingsFolder = dir.path();
+    with.shell = shell;
+    with.executableBrowse = {"/browse/Browser", "browser-name"};
+    with.configurationBrowse = {"/browse/Tor", "torrc"};
+    return with;
 }
 
 window::TMainForm& LayerFixture::open(window::Services with)
