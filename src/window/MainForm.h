@@ -59,6 +59,7 @@ public:
     const std::string& labelText(Label label) const;
     const std::string& editText(Edit edit) const;
     const std::vector<std::string>& logLines() const;
+    // The row the last search selected; the view keeps what the user picks.
     std::optional<std::size_t> leftSelection() const;
 
     // What the user did.
@@ -87,6 +88,20 @@ public:
 
 private:
     struct State;
+
+    template <typename Body>
+    void guarded(std::string_view prefix, Body body);
+    bool takeEditText(Edit edit, std::string text);
+    void setEditText(Edit edit, std::string text);
+    void setLabel(Label label, std::string text);
+    void browse(Edit target, const BrowseDefault& place);
+    void search();
+    void updateSummary();
+    void updateNodesLabel();
+    bool rightHolds(std::string_view text) const;
+    void addRightEntries(const std::vector<std::string_view>& entries);
+    void uncheckLeft();
+
     View& m_view;
     Services m_services;
     std::unique_ptr<State> m_state;

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "window/MainForm.h"
+#include "window/View.h"
+
+#include "torrc/StartCommand.h"
+
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace window_test {
+
+// A view that writes down, in order, what the layer told it, with the texts
+// the layer held at that moment, and answers the dialogs from a queue.
+class FakeView : public window::View {
+public:
+    const window::TMainForm* form = nullptr;
+    std::vector<std::string> calls;
+    std::vector<std::string> messages;
+    std::vector<window::FileRequest> fileRequests;
+    std::deque<std::string> fileAnswers; // "" cancels
+    std::function<void()> onChooseFile;  // runs before the answer, to throw
+
+    void checksChanged(window::ListBox list, std::size_t first, std::size_t last) override;
+    void rightEntriesChanged() override;
+    void labelChanged(window::Label label) override;
+    void leftSelectionChanged(std::optional<std::size_t> row) override;
+    void editTextSet(window::Edit edit) override;
+    void logChanged() override;
+    void focusEdit(window::Edit edit, bool selectAll) override;
+    void showMessage(const std::string& text) override;
+    std::string chooseFile(const window::FileRequest& request) override;
+
+    // The calls since the last take, and none kept.
+    std::vector<std::string> take() { return std::exchange(calls, {}); }
+};
+
+class RecordingShell : public torrc::Shell {
+public:
+    std::optional<platform::Failure> open(const std::filesystem::path& file) override;
+
+    std::vector<std::filesystem::path> opened;
+    std::optional<platform::Failure> failure;
+    std::function<void()> onOpen; // runs first, to throw
+};
+
+} // namespace window_test

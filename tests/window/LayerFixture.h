@@ -1,0 +1,41 @@
+#pragma once
+
+#include "FakeView.h"
+
+#include "window/MainForm.h"
+
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace window_test {
+
+// The layer on a temporary settings folder, reporting to a FakeView, with a
+// shell that only records.
+class LayerFixture : public testing::Test {
+protected:
+    testing_support::TempDir dir;
+    FakeView view;
+    std::shared_ptr<RecordingShell> shell = std::make_shared<RecordingShell>();
+    std::unique_ptr<window::TMainForm> form;
+
+    window::Services services() const;
+    // Creates the layer and runs FormCreate, as a view does once it is built.
+    window::TMainForm& open(window::Services with);
+    window::TMainForm& open() { return open(services()); }
+    // Reopens on the same folder after FormClose.
+    window::TMainForm& reopen();
+
+    // Turns the entry's check over, as a click on its check box does.
+    void click(window::ListBox list, std::string_view entry);
+    void moveRight(const std::vector<std::string>& entries);
+    std::vector<std::string> entries(window::ListBox list) const;
+    std::vector<std::string> checkedEntries(window::ListBox list) const;
+    std::string selected() const;
+};
+
+} // namespace window_test

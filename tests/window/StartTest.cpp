@@ -1,0 +1,213 @@
+#include "LayerFixture.h"
+
+#include "platform/Platform.h"
+#include "support/Bytes.h"
+
+#include <new>
+#include <stdexcept>
+
+namespace {
+
+using testing_support::readBytes;
+using testing_support::writeBytes;
+using window::Edit;
+using window::Label;
+using window::ListBox;
+using Strings = std::vector<std::string>;
+
+constexpr std::string_view kTorrc = "# generated\nExitNodes {US}\n";
+
+class Start : public window_test::LayerFixture {
+protected:
+    std::filesystem::path torrc = dir / "torrc";
+    std::string torrcText = platform::utf8FromPath(torrc);
+
+    void SetUp() override
+    {
+        writeBytes(torrc, kTorrc);
+        open();
+    }
+};
+
+TEST_F(Start, RunsTheStartRoadAndAppliesItsOutcome)
+{
+    struct Case {
+        const char* name;
+        std::string executable, configuration;
+        bool shellFails;
+        std::string message; // its start; "" = none
+        Strings calls;
+        std::string torrcAfter;
+        Strings log;
+    };
+    const std::string rewritten = "# generated\r\nExitNodes {DE},{NL}\r\n";
+    const Case cases[] = {
+        {"both paths empty", "", "", false, "Missing path to: firefox.exe", {"message", "focus Executable"},
+            std::string(kTorrc), {}},
+        {"torrc path empty", "/opt/browser", "", false, "Missing path to: torrc", {"message", "focus Configuration"},
+            std::string(kTorrc), {}},
+        {"torrc missing", "/opt/browser", torrcText + ".missing", false, "Failed to read torrc: ",
+            {"message", "focus Configuration, all selected"}, std::string(kTorrc), {}},
+        {"browser fails", "/opt/browser", torrcText, true, "Failed to execute firefox.exe: no such program",
+            {"message", "focus Executable, all selected"}, rewritten, {}},
+        {"started", "/opt/browser", torrcText, false, "", {"log 1"}, rewritten, {"Nodes: {DE},{NL}"}},
+    };
+    moveRight({"NL = Netherlands", "DE = Germany"});
+    for (const auto& c : cases) {
+        writeBytes(torrc, kTorrc);
+        form->LogButtonClick();
+        form->editChanged(Edit::Executable, c.executable);
+        form->editChanged(Edit::Configuration, c.configuration);
+        shell->failure = c.shellFails ? std::optional(platform::Failure{"no such program"}) : std::nullopt;
+        shell->opened.clear();
+        view.messages.clear();
+        view.take();
+
+        form->StartButtonClick();
+
+        EXPECT_EQ(view.take(), c.calls) << c.name;
+        if (c.message.empty()) {
+            EXPECT_TRUE(view.messages.empty()) << c.name;
+        } else {
+            EXPECT_EQ(view.messages.at(0).substr(0, c.message.size()), c.message) << c.name;
+        }
+        EXPECT_EQ(readBytes(torrc), c.torrcAfter) << c.name;
+        const bool reachedShell = c.shellFails || c.message.empty();
+        EXPECT_EQ(shell->opened, reachedShell ? std::vector<std::filesystem::path>{"/opt/browser"}
+                                              : std::vector<std::filesystem::path>{})
+            << c.name;
+        EXPECT_EQ(form->logLines(), c.log) << c.name;
+    }
+}
+
+TEST_F(Start, EachStartAddsALogLineUntilTheLogIsCleared)
+{
+    form->editChanged(Edit::Executable, "/opt/browser");
+    form->editChanged(Edit::Configuration, torrcText);
+    form->StartButtonClick();
+    moveRight({"SE = Sweden"});
+    form->StartButtonClick();
+    EXPECT_EQ(form->logLines(), (Strings{"Nodes: 0", "Nodes: {SE}"}));
+    view.take();
+    form->LogButtonClick();
+    EXPECT_TRUE(form->logLines().empty());
+    EXPECT_EQ(view.take(), Strings{"log 0"});
+    form->LogMemoChange();
+    EXPECT_TRUE(view.take().empty());
+}
+
+TEST_F(Start, BrowseAsksAtTheDefaultPlaceAndCancelLeavesTheEdit)
+{
+    struct Case {
+        void (window::TMainForm::*click)();
+        Edit edit;
+        std::string folder, fileName;
+    };
+    const Case cases[] = {
+        {&window::TMainForm::ExecutableButtonClick, Edit::Executable, "/browse/Browser", "browser-name"},
+        {&window::TMainForm::ConfigurationButtonClick, Edit::Configuration, "/browse/Tor", "torrc"},
+    };
+    for (const auto& c : cases) {
+        form->editChanged(c.edit, "/old/path");
+        view.fileRequests.clear();
+        view.fileAnswers = {"", "/chosen/file n\xC3\xA4me"};
+        view.take();
+        (*form.*c.click)();
+        EXPECT_EQ(form->editText(c.edit), "/old/path");
+        EXPECT_TRUE(view.take().empty());
+        (*form.*c.click)();
+        EXPECT_EQ(form->editText(c.edit), "/chosen/file n\xC3\xA4me");
+        EXPECT_EQ(view.take().size(), 1u);
+        ASSERT_EQ(view.fileRequests.size(), 2u);
+        for (const auto& request : view.fileRequests) {
+            EXPECT_EQ(request.title, "Quellmark");
+            EXPECT_EQ(request.folder, c.folder);
+            EXPECT_EQ(request.fileName, c.fileName);
+        }
+    }
+}
+
+TEST_F(Start, SystemDefaultsNameTheBrowserAndTorrc)
+{
+    const auto executable = window::executableBrowseDefault();
+    const auto configuration = window::configurationBrowseDefault();
+#ifdef _WIN32
+    EXPECT_EQ(executable.folder, "C:\\Program Files\\Tor Browser\\Browser");
+    EXPECT_EQ(executable.fileName, "firefox.exe");
+    EXPECT_EQ(configuration.folder, "C:\\Program Files\\Tor Browser\\Browser\\TorBrowser\\Data\\Tor");
+#else
+    const std::string home = std::getenv("HOME");
+    EXPECT_EQ(executable.folder, home + "/tor-browser/Browser");
+    EXPECT_EQ(executable.fileName, "start-tor-browser");
+    EXPECT_EQ(configuration.folder, home + "/tor-browser/Browser/TorBrowser/Data/Tor");
+#endif
+    EXPECT_EQ(configuration.fileName, "torrc");
+}
+
+// Nothing a handler meets may reach the toolkit's loop: the user is told,
+// and what the window held stays whole.
+TEST_F(Start, AFailureInsideAHandlerIsShownAndTheWindowKeepsItsState)
+{
+    struct Case {
+        const char* name;
+        std::function<void()> arm;
+        std::function<void()> handler;
+        std::string message;
+    };
+    moveRight({"DE = Germany"});
+    form->editChanged(Edit::Executable, "/opt/browser");
+    form->editChanged(Edit::Configuration, torrcText);
+    const Case cases[] = {
+        {"shell runs out of memory", [&] { shell->onOpen = [] { throw std::bad_alloc(); }; },
+            [&] { form->StartButtonClick(); }, "Failed to start: out of memory"},
+        {"dialog fails", [&] { view.onChooseFile = [] { throw std::runtime_error("no dialog"); }; },
+            [&] { form->ExecutableButtonClick(); }, "Failed to browse: no dialog"},
+    };
+    for (const auto& c : cases) {
+        view.messages.clear();
+        c.arm();
+        EXPECT_NO_THROW(c.handler()) << c.name;
+        EXPECT_EQ(view.messages, Strings{c.message}) << c.name;
+        EXPECT_EQ(entries(ListBox::Right), Strings{"DE = Germany"}) << c.name;
+        EXPECT_EQ(form->editText(Edit::Executable), "/opt/browser") << c.name;
+        EXPECT_TRUE(form->logLines().empty()) << c.name;
+    }
+
+    auto with = services();
+    with.lower = [](std::string_view) -> std::string { throw std::bad_alloc(); };
+    open(with);
+    view.messages.clear();
+    EXPECT_NO_THROW(form->FilterEditTyping("de"));
+    EXPECT_EQ(view.messages, Strings{"Failed to search: out of memory"});
+    EXPECT_EQ(selected(), "none");
+}
+
+TEST_F(Start, ChoicesAndPathsSurviveAClose)
+{
+    moveRight({"SE = Sweden", "AT = Austria", "IS = Iceland"});
+    form->editChanged(Edit::Executable, "/opt/browser");
+    form->editChanged(Edit::Configuration, torrcText);
+    click(ListBox::Left, "DE = Germany");
+    reopen();
+    EXPECT_EQ(entries(ListBox::Right), (Strings{"AT = Austria", "IS = Iceland", "SE = Sweden"}));
+    EXPECT_EQ(form->labelText(Label::Nodes), "Nodes: 3");
+    EXPECT_EQ(form->labelText(Label::Select), "Select: 0") << "left checks are not remembered";
+    EXPECT_EQ(form->editText(Edit::Executable), "/opt/browser");
+    EXPECT_EQ(form->editText(Edit::Configuration), torrcText);
+    EXPECT_TRUE(view.messages.empty());
+}
+
+TEST_F(Start, AnUnreadableSettingsFileIsReportedAndNotOverwritten)
+{
+    std::filesystem::create_directory(dir / "Quellmark.ini");
+    view.messages.clear();
+    open();
+    ASSERT_EQ(view.messages.size(), 1u);
+    EXPECT_EQ(view.messages[0].rfind("Failed to read Quellmark.ini: ", 0), 0u) << view.messages[0];
+    form->FormClose();
+    ASSERT_EQ(view.messages.size(), 2u);
+    EXPECT_EQ(view.messages[1].rfind("Failed to create Quellmark.ini: ", 0), 0u) << view.messages[1];
+    EXPECT_TRUE(std::filesystem::is_directory(dir / "Quellmark.ini"));
+}
+
+} // namespace
