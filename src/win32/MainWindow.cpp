@@ -206,9 +206,21 @@ void MainWindow::applyDpi(UINT dpi)
     if (m_font)
         ::DeleteObject(m_font);
     m_font = font;
-    const SIZE size = outerSize(scaled(window::kClientWidth, dpi), scaled(window::kClientHeight, dpi), kWindowStyle,
-        kWindowExStyle, dpi);
-    ::SetWindowPos(m_window, nullptr, 0, 0, size.cx, size.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    setClientSize(scaled(window::kClientWidth, dpi), scaled(window::kClientHeight, dpi));
+}
+
+void MainWindow::setClientSize(int width, int height)
+{
+    const SIZE outer = outerSize(width, height, kWindowStyle, kWindowExStyle, m_dpi);
+    m_size = outer;
+    ::SetWindowPos(m_window, nullptr, 0, 0, outer.cx, outer.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    // Where the frame is not drawn at the window's DPI, its real size decides.
+    RECT client = {};
+    ::GetClientRect(m_window, &client);
+    if (client.right == width && client.bottom == height)
+        return;
+    m_size = {outer.cx + width - client.right, outer.cy + height - client.bottom};
+    ::SetWindowPos(m_window, nullptr, 0, 0, m_size.cx, m_size.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void MainWindow::centre()
@@ -287,6 +299,19 @@ LRESULT MainWindow::handleMessage(UINT message, WPARAM wParam, LPARAM lParam)
             SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
         return 0;
     }
+    case WM_GETMINMAXINFO:
+        // Fixed size, even where it exceeds the screen at a high DPI.
+        if (m_size.cx > 0) {
+            auto& limits = *reinterpret_cast<MINMAXINFO*>(lParam);
+            limits.ptMinTrackSize = limits.ptMaxTrackSize = {m_size.cx, m_size.cy};
+            return 0;
+        }
+        break;
+    case WM_SYSCOMMAND:
+        // The window has no maximize button; nor may anything else maximize it.
+        if ((wParam & 0xFFF0) == SC_MAXIMIZE)
+            return 0;
+        break;
     case WM_CLOSE:
         if (m_form)
             m_form->FormClose();

@@ -63,6 +63,7 @@ private:
     void createControls();
     void addHints();
     void applyDpi(UINT dpi);
+    void setClientSize(int width, int height);
     void centre();
     void showState();
     void command(int id, int code);
@@ -84,6 +85,7 @@ private:
     HWND m_lastFocus = nullptr;
     HFONT m_font = nullptr;
     UINT m_dpi = 0;
+    SIZE m_size {}; // the window's outer size
     // Set while the program sets an edit's text: that change is not typing.
     bool m_settingText = false;
     std::unique_ptr<window::TMainForm> m_form;

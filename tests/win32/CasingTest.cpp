@@ -4,13 +4,14 @@
 #include "NativeWindow.h"
 
 #include "win32/Casing.h"
+#include "win32/WideText.h"
 
 #include <cstdlib>
 
 namespace native_test {
 namespace {
 
-TEST(Casing, FollowsTheRulesOfTheGivenLocale)
+TEST(LocaleCasing, FollowsTheRulesOfTheGivenLocale)
 {
     struct Case {
         const wchar_t* locale;
@@ -36,8 +37,9 @@ TEST_F(Casing, FilterFollowsTheUsersLocale)
 {
     const char* expected = std::getenv("QUELLMARK_EXPECTED_LOCALE");
     const std::wstring locale = win32::startupLocaleName();
-    if (expected)
-        ASSERT_EQ(locale, win32::wide(expected));
+    if (expected) {
+        ASSERT_EQ(win32::utf8(locale), expected);
+    }
     const bool turkish = locale == L"tr-TR";
 
     createWindow();
