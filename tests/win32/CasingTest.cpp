@@ -44,8 +44,11 @@ TEST_F(Casing, FilterFollowsTheUsersLocale)
 
     createWindow();
     type("FilterEdit", "FIJI");
+    // In Turkish "I" lowers to dotless "ı": "FIJI" is "fıjı", which Fiji
+    // ("fj = fiji") does not hold; the search stays where "FI" ("fı") found
+    // Finland, whose code lowers the same way.
     if (turkish)
-        EXPECT_EQ(selectedEntry("LeftListBox"), std::nullopt) << "I is dotless ı in Turkish";
+        EXPECT_EQ(selectedEntry("LeftListBox"), "FI = Finland");
     else
         EXPECT_EQ(selectedEntry("LeftListBox"), "FJ = Fiji");
     click("NoneButton");
