@@ -1,0 +1,57 @@
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// What the behaviour cases ask of a window, as a user would act on it. Each
+// window (Qt, Win32) has a driver; controls are found by their names in the
+// layout table, texts are UTF-8.
+namespace behaviour {
+
+class WindowDriver {
+public:
+    virtual ~WindowDriver() = default;
+
+    // Creates and shows the window on this settings folder; FormCreate runs.
+    virtual void open(const std::filesystem::path& settingsFolder) = 0;
+    // Closes the window as the user would; FormClose runs.
+    virtual void close() = 0;
+
+    virtual void click(std::string_view button) = 0;
+    // A click on the check box of the entry with this text.
+    virtual void clickCheck(std::string_view list, std::string_view entry) = 0;
+    // Characters typed one by one into the edit, which gets focus first.
+    virtual void type(std::string_view edit, std::string_view text) = 0;
+    virtual void pressEnter(std::string_view edit) = 0;
+    virtual void pressBackspace(std::string_view edit) = 0;
+    // The edit's whole text replaced as a user does: select all, then paste
+    // `text` from the clipboard.
+    virtual void paste(std::string_view edit, std::string_view text) = 0;
+
+    // A label's or edit's text.
+    virtual std::string text(std::string_view control) = 0;
+    virtual std::vector<std::string> entries(std::string_view list) = 0;
+    virtual std::vector<std::string> checkedEntries(std::string_view list) = 0;
+    virtual std::vector<std::string> logLines() = 0;
+    // The highlighted entry of LeftListBox, or "" for none.
+    virtual std::string selectedLeftEntry() = 0;
+    // Whether the entry's row is wholly inside the list's visible area.
+    virtual bool entryInView(std::string_view list, std::string_view entry) = 0;
+    // The name of the control with keyboard focus, "" for none.
+    virtual std::string focusedControl() = 0;
+    virtual std::string selectedText(std::string_view edit) = 0;
+
+    // The next file dialog picks this file; "" cancels it.
+    virtual void answerNextFileDialog(std::string path) = 0;
+    // The texts of the message boxes shown since the last call, each
+    // answered with OK.
+    virtual std::vector<std::string> takeMessages() = 0;
+};
+
+// Defined by each window's test program.
+std::unique_ptr<WindowDriver> makeDriver();
+
+} // namespace behaviour
