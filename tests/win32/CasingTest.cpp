@@ -43,17 +43,17 @@ TEST_F(Casing, FilterFollowsTheUsersLocale)
     const bool turkish = locale == L"tr-TR";
 
     createWindow();
-    type("FilterEdit", "FIJI");
+    w.type("FilterEdit", "FIJI");
     // In Turkish "I" lowers to dotless "ı": "FIJI" is "fıjı", which Fiji
     // ("fj = fiji") does not hold; the search stays where "FI" ("fı") found
     // Finland, whose code lowers the same way.
     if (turkish)
-        EXPECT_EQ(selectedEntry("LeftListBox"), "FI = Finland");
+        EXPECT_EQ(w.selectedLeftEntry(), "FI = Finland");
     else
-        EXPECT_EQ(selectedEntry("LeftListBox"), "FJ = Fiji");
-    click("NoneButton");
-    type("FilterEdit", "fiji");
-    EXPECT_EQ(selectedEntry("LeftListBox"), "FJ = Fiji");
+        EXPECT_EQ(w.selectedLeftEntry(), "FJ = Fiji");
+    w.click("NoneButton");
+    w.type("FilterEdit", "fiji");
+    EXPECT_EQ(w.selectedLeftEntry(), "FJ = Fiji");
 }
 
 } // namespace

@@ -24,21 +24,21 @@ std::string controlText(HWND dialog, int id)
 
 TEST_F(SystemDialogs, StartWithoutPathsShowsTheMessageBoxThenFocusesThePath)
 {
-    createWindowWithSystemPrompts();
+    createWindow(true);
     auto shown = onDialog(readAndConfirm);
-    click("StartButton");
+    w.click("StartButton");
     EXPECT_EQ(shown.get(), "Missing path to: firefox.exe");
-    pump();
-    EXPECT_EQ(focus(), control("ExecutableEdit"));
+    w.pump();
+    EXPECT_EQ(::GetFocus(), w.control("ExecutableEdit"));
     EXPECT_TRUE(shell->opened.empty());
-    EXPECT_TRUE(logLines().empty());
+    EXPECT_TRUE(w.logLines().empty());
 }
 
 TEST_F(SystemDialogs, OpenDialogListsOnlyTheFileItAsksForAndFillsThePath)
 {
     const auto browser = dir / "firefox.exe";
     testing_support::writeBytes(browser, "MZ");
-    createWindowWithSystemPrompts();
+    createWindow(true);
     const std::wstring picked = browser.wstring();
     auto seen = onDialog([&](HWND dialog) {
         const std::string filter = controlText(dialog, cmb1);
@@ -47,22 +47,22 @@ TEST_F(SystemDialogs, OpenDialogListsOnlyTheFileItAsksForAndFillsThePath)
         ::PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
         return filter + (readOnlyShown ? " with read-only box" : "");
     });
-    click("ExecutableButton");
+    w.click("ExecutableButton");
     EXPECT_EQ(seen.get(), "firefox.exe");
-    EXPECT_EQ(text("ExecutableEdit"), win32::utf8(picked));
+    EXPECT_EQ(w.text("ExecutableEdit"), win32::utf8(picked));
 }
 
 TEST_F(SystemDialogs, CancelledOpenDialogLeavesThePathAlone)
 {
     testing_support::writeBytes(dir / "Quellmark.ini", "[Quellmark]\r\nConf=C:\\kept\\torrc\r\n");
-    createWindowWithSystemPrompts();
+    createWindow(true);
     auto seen = onDialog([](HWND dialog) {
         ::PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
         return controlText(dialog, cmb1);
     });
-    click("ConfigurationButton");
+    w.click("ConfigurationButton");
     EXPECT_EQ(seen.get(), "torrc");
-    EXPECT_EQ(text("ConfigurationEdit"), "C:\\kept\\torrc");
+    EXPECT_EQ(w.text("ConfigurationEdit"), "C:\\kept\\torrc");
 }
 
 } // namespace

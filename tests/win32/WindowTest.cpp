@@ -122,8 +122,7 @@ UINT expectedDpi()
 
 TEST_F(Window, HasEveryControlAtItsPlaceWithItsTextPromptAndHint)
 {
-    createWindow();
-    HWND main = window->handle();
+    HWND main = createWindow();
     wchar_t name[64] = {};
     ::GetClassNameW(main, name, 64);
     EXPECT_EQ(std::wstring(name), win32::kWindowClass);
@@ -141,25 +140,24 @@ TEST_F(Window, HasEveryControlAtItsPlaceWithItsTextPromptAndHint)
     HWND tooltip = tooltipOf(main);
     ASSERT_NE(tooltip, nullptr);
     for (const auto& c : kExpected) {
-        HWND child = control(c.name);
+        HWND child = w.control(c.name);
         ASSERT_NE(child, nullptr) << c.name;
         EXPECT_EQ(::GetParent(child), main) << c.name;
         EXPECT_EQ(className(child), c.className) << c.name;
-        EXPECT_EQ(describe(clientRect(c.name)), describe(scaledRect(c.place, dpi))) << c.name;
+        EXPECT_EQ(describe(w.clientRect(c.name)), describe(scaledRect(c.place, dpi))) << c.name;
         EXPECT_EQ(hintOf(tooltip, main, child), c.hint) << c.name;
         if (className(child) == L"Edit" && std::string_view(c.name) != "LogMemo") {
             EXPECT_EQ(cueBanner(child), c.text) << c.name;
-            EXPECT_EQ(text(c.name), "") << c.name;
+            EXPECT_EQ(w.text(c.name), "") << c.name;
         } else if (className(child) != L"SysListView32") {
-            EXPECT_EQ(text(c.name), c.text) << c.name;
+            EXPECT_EQ(w.text(c.name), c.text) << c.name;
         }
     }
 }
 
 TEST_F(Window, IsCentredAndCanBeMinimisedButNotResizedOrMaximised)
 {
-    createWindow();
-    HWND main = window->handle();
+    HWND main = createWindow();
     const LONG_PTR style = ::GetWindowLongPtrW(main, GWL_STYLE);
     EXPECT_TRUE(style & WS_CAPTION);
     EXPECT_TRUE(style & WS_SYSMENU);
@@ -177,11 +175,11 @@ TEST_F(Window, IsCentredAndCanBeMinimisedButNotResizedOrMaximised)
     EXPECT_NEAR(frame.top - work.top, work.bottom - frame.bottom, 1);
 
     ::SendMessageW(main, WM_SYSCOMMAND, SC_MINIMIZE, 0);
-    pump();
+    w.pump();
     EXPECT_TRUE(::IsIconic(main));
     ::SendMessageW(main, WM_SYSCOMMAND, SC_RESTORE, 0);
     ::SendMessageW(main, WM_SYSCOMMAND, SC_MAXIMIZE, 0);
-    pump();
+    w.pump();
     EXPECT_FALSE(::IsZoomed(main));
 }
 
@@ -192,7 +190,7 @@ TEST_F(Window, EveryControlUsesTheSystemsMessageFont)
     metrics.cbSize = sizeof(metrics);
     ASSERT_TRUE(::SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof(metrics), &metrics, 0));
     for (const auto& c : kExpected) {
-        const LOGFONTW font = fontOf(control(c.name));
+        const LOGFONTW font = fontOf(w.control(c.name));
         EXPECT_EQ(std::wstring(font.lfFaceName), metrics.lfMessageFont.lfFaceName) << c.name;
         // The system's metrics are at its own DPI, which the window starts at.
         EXPECT_EQ(font.lfHeight, metrics.lfMessageFont.lfHeight) << c.name;
@@ -201,17 +199,16 @@ TEST_F(Window, EveryControlUsesTheSystemsMessageFont)
 
 TEST_F(Window, MovedToAMonitorOfAnotherDpiItIsLaidOutAgainAtThatScale)
 {
-    createWindow();
-    HWND main = window->handle();
+    HWND main = createWindow();
     const UINT before = win32::windowDpi(main);
-    const LONG heightBefore = fontOf(control("StartButton")).lfHeight;
+    const LONG heightBefore = fontOf(w.control("StartButton")).lfHeight;
     const UINT after = before * 3 / 2;
     RECT suggested = {40, 30, 40 + 1400, 30 + 700};
     ::SendMessageW(main, WM_DPICHANGED, MAKEWPARAM(after, after), reinterpret_cast<LPARAM>(&suggested));
-    pump();
+    w.pump();
 
     for (const auto& c : kExpected)
-        EXPECT_EQ(describe(clientRect(c.name)), describe(scaledRect(c.place, after))) << c.name;
+        EXPECT_EQ(describe(w.clientRect(c.name)), describe(scaledRect(c.place, after))) << c.name;
     RECT client = {};
     ::GetClientRect(main, &client);
     EXPECT_EQ(client.right, scaledBy(809, after));
@@ -220,7 +217,7 @@ TEST_F(Window, MovedToAMonitorOfAnotherDpiItIsLaidOutAgainAtThatScale)
     ::GetWindowRect(main, &frame);
     EXPECT_EQ(frame.left, 40);
     EXPECT_EQ(frame.top, 30);
-    EXPECT_NEAR(fontOf(control("StartButton")).lfHeight, heightBefore * 3 / 2, 1);
+    EXPECT_NEAR(fontOf(w.control("StartButton")).lfHeight, heightBefore * 3 / 2, 1);
 }
 
 TEST_F(Window, TabVisitsTheControlsInOrderAndLabelsNeverTakeTheFocus)
@@ -229,34 +226,34 @@ TEST_F(Window, TabVisitsTheControlsInOrderAndLabelsNeverTakeTheFocus)
     const char* order[] = {"LeftListBox", "FilterEdit", "RightButton", "LeftButton", "NoneButton", "RightListBox",
         "LogButton", "LogMemo", "ExecutableEdit", "ExecutableButton", "ConfigurationEdit", "ConfigurationButton",
         "StartButton", "LeftListBox"};
-    EXPECT_EQ(focus(), control(order[0])) << "the first control has the focus when the window opens";
+    EXPECT_EQ(::GetFocus(), w.control(order[0])) << "the first control has the focus when the window opens";
     for (std::size_t i = 1; i < std::size(order); ++i) {
-        press(order[i - 1], VK_TAB);
-        EXPECT_EQ(focus(), control(order[i])) << "after " << order[i - 1];
+        w.press(order[i - 1], VK_TAB);
+        EXPECT_EQ(::GetFocus(), w.control(order[i])) << "after " << order[i - 1];
     }
 }
 
 TEST_F(Window, TheLogCannotBeTypedInto)
 {
     createWindow();
-    HWND log = control("LogMemo");
+    HWND log = w.control("LogMemo");
     EXPECT_TRUE(::GetWindowLongPtrW(log, GWL_STYLE) & ES_READONLY);
     EXPECT_TRUE(::GetWindowLongPtrW(log, GWL_STYLE) & ES_MULTILINE);
-    type("LogMemo", "typed");
-    EXPECT_EQ(text("LogMemo"), "");
+    w.type("LogMemo", "typed");
+    EXPECT_EQ(w.text("LogMemo"), "");
 }
 
 TEST_F(Window, ListsAreVirtualListsWithCheckBoxes)
 {
     createWindow();
     for (const char* name : {"LeftListBox", "RightListBox"}) {
-        HWND list = control(name);
+        HWND list = w.control(name);
         EXPECT_TRUE(::GetWindowLongPtrW(list, GWL_STYLE) & LVS_OWNERDATA) << name;
         EXPECT_TRUE(ListView_GetExtendedListViewStyle(list) & LVS_EX_CHECKBOXES) << name;
     }
-    EXPECT_EQ(entries("LeftListBox").size(), 248u);
-    EXPECT_EQ(entries("LeftListBox").front(), "AD = Andorra");
-    EXPECT_TRUE(entries("RightListBox").empty());
+    EXPECT_EQ(w.entries("LeftListBox").size(), 248u);
+    EXPECT_EQ(w.entries("LeftListBox").front(), "AD = Andorra");
+    EXPECT_TRUE(w.entries("RightListBox").empty());
 }
 
 } // namespace
