@@ -8,7 +8,7 @@
 
 #include <QApplication>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QAbstractItemView>
 #include <QPushButton>
 #include <QTest>
 
@@ -26,10 +26,11 @@ std::unique_ptr<TMainForm> makeForm()
     return form;
 }
 
-void checkAll(QListWidget* list)
+void checkAll(QAbstractItemView* list)
 {
-    for (int row = 0; row < list->count(); ++row)
-        list->item(row)->setCheckState(Qt::Checked);
+    auto* model = list->model();
+    for (int row = 0; row < model->rowCount(); ++row)
+        model->setData(model->index(row, 0), Qt::Checked, Qt::CheckStateRole);
 }
 
 template <typename T>
@@ -57,7 +58,7 @@ void timeClick(benchmark::State& state, const char* buttonName, Prepare prepare)
 
 void chooseAll(TMainForm& form)
 {
-    checkAll(child<QListWidget>(form, "LeftListBox"));
+    checkAll(child<QAbstractItemView>(form, "LeftListBox"));
     child<QPushButton>(form, "RightButton")->click();
 }
 
@@ -65,7 +66,7 @@ void MoveAllRight(benchmark::State& state)
 {
     timeClick(state, "RightButton", [](TMainForm& form) {
         child<QPushButton>(form, "NoneButton")->click();
-        checkAll(child<QListWidget>(form, "LeftListBox"));
+        checkAll(child<QAbstractItemView>(form, "LeftListBox"));
     });
 }
 
@@ -73,7 +74,7 @@ void MoveAllLeft(benchmark::State& state)
 {
     timeClick(state, "LeftButton", [](TMainForm& form) {
         chooseAll(form);
-        checkAll(child<QListWidget>(form, "RightListBox"));
+        checkAll(child<QAbstractItemView>(form, "RightListBox"));
     });
 }
 
@@ -81,7 +82,7 @@ void ClearNodes(benchmark::State& state)
 {
     timeClick(state, "NoneButton", [](TMainForm& form) {
         chooseAll(form);
-        checkAll(child<QListWidget>(form, "LeftListBox"));
+        checkAll(child<QAbstractItemView>(form, "LeftListBox"));
     });
 }
 

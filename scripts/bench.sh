@@ -19,7 +19,7 @@ repeat=(--benchmark_repetitions=5 --benchmark_report_aggregates_only=true --benc
 "$bin/bench_window" "${repeat[@]}" >"$results/window.json"
 
 # Start-up: the real window with all 248 countries in its settings file,
-# against an empty window. Each runs from a folder of its own, as installed.
+# against a window of the same size showing one line of text. Each runs from a folder of its own, as installed.
 startup=$(mktemp -d /tmp/quellmark-startup-XXXXXX)
 trap 'rm -rf "$startup"' EXIT
 cp "$bin/startup_window" "$bin/startup_floor" "$startup/"

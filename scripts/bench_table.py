@@ -30,8 +30,8 @@ def main():
     rss = {name: statistics.median(int(v) for v in (results / f"{name}.rss").read_text().split())
            for name in ("startup_window", "startup_floor")}
 
-    rows = [("Start-up to idle window", startup["startup_window"], startup["startup_floor"], "ms", 1.25),
-            ("Peak resident memory", rss["startup_window"] / 1024, rss["startup_floor"] / 1024, "MiB", 1.15)]
+    rows = [("Start-up to idle window", startup["startup_window"], startup["startup_floor"], "ms", 1.2),
+            ("Peak resident memory", rss["startup_window"] / 1024, rss["startup_floor"] / 1024, "MiB", 1.1)]
     for size, label in ((2048, "2 KB"), (1 << 20, "1 MB"), (10 << 20, "10 MB"), (100 << 20, "100 MB")):
         rows.append((f"Start file work, {label}", files[f"StartFileWork/{size}"],
                      files[f"StartFileWorkFloor/{size}"], "ms", 1.2 if size == 2048 else 1.5))

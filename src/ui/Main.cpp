@@ -1,78 +1,86 @@
 #include "ui/Main.h"
 
-#include "ui/BrowseDefaults.h"
-#include "ui/CheckListBox.h"
+#include "ui/EntryList.h"
 
-#include "catalogue/Catalogue.h"
 #include "platform/Platform.h"
-#include "settings/Settings.h"
 #include "torrc/StartCommand.h"
+#include "window/Layout.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
 
-#include <string>
-#include <vector>
-
 namespace {
 
-constexpr int kClientWidth = 809;
-constexpr int kClientHeight = 363;
+using window::ControlKind;
+using window::Edit;
+using window::ListBox;
 
-template <typename Control>
-Control* place(QWidget* parent, const char* name, int left, int top, int width, int height)
+QString qText(std::string_view text)
 {
-    auto* control = new Control(parent);
-    control->setObjectName(QString::fromLatin1(name));
-    control->setGeometry(left, top, width, height);
-    return control;
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-QLabel* label(QWidget* parent, const char* name, const QRect& rect, const QString& text)
+std::string utf8(const QString& text)
 {
-    auto* control = place<QLabel>(parent, name, rect.x(), rect.y(), rect.width(), rect.height());
-    control->setText(text);
-    return control;
-}
-
-QPushButton* button(QWidget* parent, const char* name, const QRect& rect, const QString& text, const QString& hint)
-{
-    auto* control = place<QPushButton>(parent, name, rect.x(), rect.y(), rect.width(), rect.height());
-    control->setText(text);
-    control->setToolTip(hint);
-    return control;
-}
-
-QLineEdit* edit(QWidget* parent, const char* name, const QRect& rect, const QString& prompt)
-{
-    auto* control = place<QLineEdit>(parent, name, rect.x(), rect.y(), rect.width(), rect.height());
-    control->setPlaceholderText(prompt);
-    return control;
+    return text.toUtf8().toStdString();
 }
 
 // Filter searches use the casing rules of the locale the program started in;
 // a system that reports none gets US English.
-QLocale startupLocale()
+std::function<std::string(std::string_view)> startupLowering()
 {
-    const QLocale system = QLocale::system();
-    if (system.language() == QLocale::C)
-        return QLocale(QLocale::English, QLocale::UnitedStates);
-    return system;
+    QLocale locale = QLocale::system();
+    if (locale.language() == QLocale::C)
+        locale = QLocale(QLocale::English, QLocale::UnitedStates);
+    return [locale](std::string_view text) { return utf8(locale.toLower(qText(text))); };
 }
 
-std::vector<std::string> toStrings(const QStringList& texts)
+window::Services servicesFor(std::filesystem::path settingsFolder, std::shared_ptr<torrc::Shell> shell)
 {
-    std::vector<std::string> strings;
-    strings.reserve(static_cast<std::size_t>(texts.size()));
-    for (const auto& text : texts)
-        strings.push_back(text.toStdString());
-    return strings;
+    window::Services services;
+    services.settingsFolder = std::move(settingsFolder);
+    services.shell = std::move(shell);
+    services.lower = startupLowering();
+    return services;
+}
+
+const window::Control& control(std::string_view name)
+{
+    for (const auto& entry : window::kControls) {
+        if (entry.name == name)
+            return entry;
+    }
+    qFatal("no control %s in the layout", std::string(name).c_str());
+}
+
+// A control of the layout table: its name, place and hint.
+template <typename Widget>
+Widget* place(Widget* widget, std::string_view name)
+{
+    const auto& entry = control(name);
+    widget->setObjectName(QString::fromLatin1(entry.name.data(), static_cast<qsizetype>(entry.name.size())));
+    widget->setGeometry(entry.left, entry.top, entry.width, entry.height);
+    widget->setToolTip(qText(entry.hint));
+    return widget;
+}
+
+template <typename Widget>
+Widget* make(QWidget* parent, std::string_view name)
+{
+    auto* widget = place(new Widget(parent), name);
+    const QString text = qText(control(name).text);
+    if constexpr (std::is_same_v<Widget, QLineEdit>)
+        widget->setPlaceholderText(text);
+    else if constexpr (std::is_same_v<Widget, QLabel> || std::is_same_v<Widget, QPushButton>)
+        widget->setText(text);
+    return widget;
 }
 
 } // namespace
@@ -81,20 +89,18 @@ TMainForm::TMainForm(std::filesystem::path settingsFolder, std::shared_ptr<torrc
     QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
               | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint)
-    , m_settingsFolder(std::move(settingsFolder))
-    , m_shell(std::move(shell))
     , m_prompts(std::move(prompts))
-    , m_casingLocale(startupLocale())
+    , m_form(*this, servicesFor(std::move(settingsFolder), std::move(shell)))
 {
     setObjectName(QStringLiteral("MainForm"));
-    setWindowTitle(QStringLiteral("Quellmark"));
-    setFixedSize(kClientWidth, kClientHeight);
+    setWindowTitle(qText(window::kCaption));
+    setFixedSize(window::kClientWidth, window::kClientHeight);
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
     createControls();
     setTabOrder();
     connectHandlers();
-    FormCreate();
+    m_form.FormCreate();
 }
 
 TMainForm::TMainForm()
@@ -108,253 +114,154 @@ TMainForm::~TMainForm() = default;
 
 void TMainForm::createControls()
 {
-    SelectLabel = label(this, "SelectLabel", {8, 6, 249, 17}, QStringLiteral("Select: 0"));
-    LeftListBox = place<CheckListBox>(this, "LeftListBox", 8, 24, 249, 249);
-    FilterEdit = edit(this, "FilterEdit", {8, 275, 249, 22}, QStringLiteral("Filter"));
-    RightButton = button(this, "RightButton", {264, 24, 25, 105}, QStringLiteral(">"), QStringLiteral("Move right"));
-    LeftButton = button(this, "LeftButton", {264, 136, 25, 105}, QStringLiteral("<"), QStringLiteral("Move left"));
-    NoneButton = button(this, "NoneButton", {264, 248, 25, 49}, QStringLiteral("-"), QStringLiteral("Clear nodes"));
-    NodesLabel = label(this, "NodesLabel", {296, 6, 65, 17}, QStringLiteral("Nodes: 0"));
-    RightListBox = place<CheckListBox>(this, "RightListBox", 296, 24, 249, 273);
-    LogLabel = label(this, "LogLabel", {552, 6, 25, 17}, QStringLiteral("Log"));
-    LogButton = button(this, "LogButton", {776, 11, 25, 11}, QStringLiteral("-"), QStringLiteral("Clear log"));
-    LogMemo = place<QPlainTextEdit>(this, "LogMemo", 552, 24, 249, 273);
-    ExecutableEdit = edit(this, "ExecutableEdit", {8, 304, 505, 22}, QStringLiteral("Path to firefox.exe"));
-    ExecutableButton = button(this, "ExecutableButton", {520, 304, 25, 22}, QStringLiteral("..."),
-        QStringLiteral("Browse for firefox.exe"));
-    ConfigurationEdit = edit(this, "ConfigurationEdit", {8, 333, 505, 22}, QStringLiteral("Path to torrc"));
-    ConfigurationButton = button(this, "ConfigurationButton", {520, 333, 25, 22}, QStringLiteral("..."),
-        QStringLiteral("Browse for torrc"));
-    StartButton = button(this, "StartButton", {552, 304, 249, 51}, QStringLiteral("Start"), QString());
+    m_leftModel = new EntryListModel(m_form, ListBox::Left, this);
+    m_rightModel = new EntryListModel(m_form, ListBox::Right, this);
+
+    SelectLabel = make<QLabel>(this, "SelectLabel");
+    LeftListBox = place(new EntryListView(m_leftModel, this), "LeftListBox");
+    FilterEdit = make<QLineEdit>(this, "FilterEdit");
+    RightButton = make<QPushButton>(this, "RightButton");
+    LeftButton = make<QPushButton>(this, "LeftButton");
+    NoneButton = make<QPushButton>(this, "NoneButton");
+    NodesLabel = make<QLabel>(this, "NodesLabel");
+    RightListBox = place(new EntryListView(m_rightModel, this), "RightListBox");
+    LogLabel = make<QLabel>(this, "LogLabel");
+    LogButton = make<QPushButton>(this, "LogButton");
+    LogMemo = make<QPlainTextEdit>(this, "LogMemo");
+    ExecutableEdit = make<QLineEdit>(this, "ExecutableEdit");
+    ExecutableButton = make<QPushButton>(this, "ExecutableButton");
+    ConfigurationEdit = make<QLineEdit>(this, "ConfigurationEdit");
+    ConfigurationButton = make<QPushButton>(this, "ConfigurationButton");
+    StartButton = make<QPushButton>(this, "StartButton");
 
     LogMemo->setReadOnly(true);
     LogMemo->setTabChangesFocus(true);
     LogMemo->setLineWrapMode(QPlainTextEdit::NoWrap);
-
-    QStringList catalogueEntries;
-    for (const auto entry : catalogue::entries())
-        catalogueEntries.append(QString::fromLatin1(entry.data(), static_cast<qsizetype>(entry.size())));
-    LeftListBox->addEntries(catalogueEntries);
-    // The catalogue never changes, so its codes are taken once.
-    for (const auto& entry : LeftListBox->entries())
-        m_codes.append(entry.left(2));
 }
 
 void TMainForm::setTabOrder()
 {
-    const QWidget* chain[] = {LeftListBox, FilterEdit, RightButton, LeftButton, NoneButton, RightListBox, LogButton,
-        LogMemo, ExecutableEdit, ExecutableButton, ConfigurationEdit, ConfigurationButton, StartButton};
-    for (std::size_t i = 1; i < std::size(chain); ++i)
-        QWidget::setTabOrder(const_cast<QWidget*>(chain[i - 1]), const_cast<QWidget*>(chain[i]));
+    // Labels hold a place in the table's order but never take focus.
+    QWidget* previous = nullptr;
+    for (const auto& entry : window::kControls) {
+        if (entry.kind == ControlKind::Label)
+            continue;
+        auto* widget = findChild<QWidget*>(QString::fromLatin1(entry.name.data(), entry.name.size()));
+        if (previous)
+            QWidget::setTabOrder(previous, widget);
+        previous = widget;
+    }
 }
 
 void TMainForm::connectHandlers()
 {
-    connect(LeftListBox, &CheckListBox::checkChanged, this, &TMainForm::LeftListBoxChangeCheck);
-    connect(FilterEdit, &QLineEdit::textEdited, this, &TMainForm::FilterEditTyping);
+    connect(FilterEdit, &QLineEdit::textEdited, this, [this](const QString& text) { m_form.FilterEditTyping(utf8(text)); });
     FilterEdit->installEventFilter(this);
-    connect(RightButton, &QPushButton::clicked, this, &TMainForm::RightButtonClick);
-    connect(LeftButton, &QPushButton::clicked, this, &TMainForm::LeftButtonClick);
-    connect(NoneButton, &QPushButton::clicked, this, &TMainForm::NoneButtonClick);
-    connect(LogButton, &QPushButton::clicked, this, &TMainForm::LogButtonClick);
-    connect(LogMemo, &QPlainTextEdit::textChanged, this, &TMainForm::LogMemoChange);
-    connect(ExecutableButton, &QPushButton::clicked, this, &TMainForm::ExecutableButtonClick);
-    connect(ConfigurationButton, &QPushButton::clicked, this, &TMainForm::ConfigurationButtonClick);
-    connect(StartButton, &QPushButton::clicked, this, &TMainForm::StartButtonClick);
+    connect(ExecutableEdit, &QLineEdit::textEdited, this,
+        [this](const QString& text) { m_form.editChanged(Edit::Executable, utf8(text)); });
+    connect(ConfigurationEdit, &QLineEdit::textEdited, this,
+        [this](const QString& text) { m_form.editChanged(Edit::Configuration, utf8(text)); });
+
+    const auto handler = [this](void (window::TMainForm::*method)()) { return [this, method] { (m_form.*method)(); }; };
+    connect(RightButton, &QPushButton::clicked, this, handler(&window::TMainForm::RightButtonClick));
+    connect(LeftButton, &QPushButton::clicked, this, handler(&window::TMainForm::LeftButtonClick));
+    connect(NoneButton, &QPushButton::clicked, this, handler(&window::TMainForm::NoneButtonClick));
+    connect(LogButton, &QPushButton::clicked, this, handler(&window::TMainForm::LogButtonClick));
+    connect(LogMemo, &QPlainTextEdit::textChanged, this, handler(&window::TMainForm::LogMemoChange));
+    connect(ExecutableButton, &QPushButton::clicked, this, handler(&window::TMainForm::ExecutableButtonClick));
+    connect(ConfigurationButton, &QPushButton::clicked, this, handler(&window::TMainForm::ConfigurationButtonClick));
+    connect(StartButton, &QPushButton::clicked, this, handler(&window::TMainForm::StartButtonClick));
 }
 
 bool TMainForm::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == FilterEdit && event->type() == QEvent::KeyPress)
-        FilterEditKeyDown(static_cast<QKeyEvent*>(event)->key());
+    if (watched == FilterEdit && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        m_form.FilterEditKeyDown(key == Qt::Key_Return || key == Qt::Key_Enter ? window::TMainForm::kEnterKey : key);
+    }
     return QWidget::eventFilter(watched, event);
 }
 
 void TMainForm::closeEvent(QCloseEvent* event)
 {
-    FormClose();
+    m_form.FormClose();
     event->accept();
 }
 
-void TMainForm::FormCreate()
+QLineEdit* TMainForm::lineEdit(Edit edit) const
 {
-    const auto outcome = settings::load(m_settingsFolder, ExecutableEdit->text().toStdString(),
-        ConfigurationEdit->text().toStdString());
-    if (outcome.message) {
-        m_prompts.showMessage(this, QString::fromStdString(*outcome.message));
-        return;
+    switch (edit) {
+    case Edit::Filter: return FilterEdit;
+    case Edit::Executable: return ExecutableEdit;
+    case Edit::Configuration: return ConfigurationEdit;
     }
-    if (outcome.setNodeCount) {
-        QStringList chosen;
-        for (const auto& entry : outcome.chosenEntries)
-            chosen.append(QString::fromUtf8(entry.data(), static_cast<qsizetype>(entry.size())));
-        RightListBox->beginUpdate();
-        RightListBox->addEntries(chosen);
-        RightListBox->endUpdate();
-        updateNodesLabel();
-    }
-    ExecutableEdit->setText(QString::fromStdString(outcome.executable));
-    ConfigurationEdit->setText(QString::fromStdString(outcome.configuration));
+    return FilterEdit;
 }
 
-void TMainForm::FormClose()
+EntryListModel* TMainForm::model(ListBox list) const
 {
-    const auto message = settings::save(m_settingsFolder, toStrings(RightListBox->entries()),
-        ExecutableEdit->text().toStdString(), ConfigurationEdit->text().toStdString());
-    if (message)
-        m_prompts.showMessage(this, QString::fromStdString(*message));
+    return list == ListBox::Left ? m_leftModel : m_rightModel;
 }
 
-void TMainForm::StartButtonClick()
+void TMainForm::checksChanged(ListBox list, std::size_t first, std::size_t last)
 {
-    const auto outcome = torrc::runStart({ExecutableEdit->text().toStdString(),
-                                             ConfigurationEdit->text().toStdString(), toStrings(RightListBox->entries())},
-        *m_shell);
-    if (!outcome.message.empty())
-        m_prompts.showMessage(this, QString::fromStdString(outcome.message));
-    QLineEdit* target = nullptr;
-    if (outcome.focus == torrc::StartOutcome::Focus::Executable)
-        target = ExecutableEdit;
-    else if (outcome.focus == torrc::StartOutcome::Focus::Configuration)
-        target = ConfigurationEdit;
-    if (target) {
-        target->setFocus();
-        if (outcome.selectAll)
-            target->selectAll();
-    }
-    if (!outcome.logLine.empty())
-        LogMemo->appendPlainText(QString::fromStdString(outcome.logLine));
+    model(list)->checksChanged(first, last);
 }
 
-void TMainForm::browse(QLineEdit* target, const QString& folder, const QString& fileName)
+void TMainForm::rightEntriesChanged()
 {
-    const QString chosen = m_prompts.chooseFile(this, {QStringLiteral("Quellmark"), folder, fileName});
-    if (!chosen.isEmpty())
-        target->setText(chosen);
+    m_rightModel->entriesChanged();
 }
 
-void TMainForm::ExecutableButtonClick()
+void TMainForm::labelChanged(window::Label label)
 {
-    const auto place = executableBrowseDefault();
-    browse(ExecutableEdit, place.folder, place.fileName);
+    (label == window::Label::Select ? SelectLabel : NodesLabel)->setText(qText(m_form.labelText(label)));
 }
 
-void TMainForm::ConfigurationButtonClick()
+void TMainForm::leftSelectionChanged(std::optional<std::size_t> row)
 {
-    const auto place = configurationBrowseDefault();
-    browse(ConfigurationEdit, place.folder, place.fileName);
-}
-
-void TMainForm::LogButtonClick()
-{
-    LogMemo->clear();
-}
-
-void TMainForm::LogMemoChange()
-{
-}
-
-void TMainForm::updateNodesLabel()
-{
-    NodesLabel->setText(QStringLiteral("Nodes: %1").arg(RightListBox->count()));
-}
-
-void TMainForm::LeftListBoxChangeCheck()
-{
-    QString summary = QStringLiteral("Select: ");
-    const qsizetype empty = summary.size();
-    for (int row = 0; row < LeftListBox->count(); ++row) {
-        if (!LeftListBox->isChecked(row))
-            continue;
-        if (summary.size() > empty)
-            summary += QStringLiteral(", ");
-        summary += QStringView(m_codes[row]);
-    }
-    if (summary.size() == empty)
-        summary += QLatin1Char('0');
-    SelectLabel->setText(summary);
-}
-
-void TMainForm::RightButtonClick()
-{
-    // Catalogue entries are unique, so new ones need only be looked up among
-    // those already chosen, and can then be added in one sorted batch.
-    QStringList added;
-    for (int row = 0; row < LeftListBox->count(); ++row) {
-        const QString entry = LeftListBox->item(row)->text();
-        if (LeftListBox->isChecked(row) && !RightListBox->containsEntry(entry))
-            added.append(entry);
-    }
-    RightListBox->beginUpdate();
-    RightListBox->addEntries(added);
-    RightListBox->endUpdate();
-
-    LeftListBox->beginUpdate();
-    LeftListBox->uncheckAll();
-    LeftListBox->endUpdate();
-    updateNodesLabel();
-}
-
-void TMainForm::LeftButtonClick()
-{
-    RightListBox->beginUpdate();
-    // Backwards, so the rows still to be visited keep their numbers.
-    for (int row = RightListBox->count() - 1; row >= 0; --row) {
-        if (RightListBox->isChecked(row))
-            delete RightListBox->takeItem(row);
-    }
-    RightListBox->endUpdate();
-    updateNodesLabel();
-}
-
-void TMainForm::NoneButtonClick()
-{
-    RightListBox->beginUpdate();
-    RightListBox->clear();
-    RightListBox->endUpdate();
-
-    LeftListBox->beginUpdate();
-    LeftListBox->uncheckAll();
-    LeftListBox->setCurrentItem(nullptr);
-    LeftListBox->clearSelection();
-    LeftListBox->endUpdate();
-
-    FilterEdit->setText(QString()); // program-set text: no search
-    SelectLabel->setText(QStringLiteral("Select: 0"));
-    NodesLabel->setText(QStringLiteral("Nodes: 0"));
-}
-
-void TMainForm::FilterEditTyping()
-{
-    runFilterSearch();
-}
-
-void TMainForm::FilterEditKeyDown(int key)
-{
-    if (key == Qt::Key_Return || key == Qt::Key_Enter)
-        runFilterSearch();
-}
-
-void TMainForm::runFilterSearch()
-{
-    const QString filter = FilterEdit->text();
-    if (filter.isEmpty()) {
-        LeftListBox->setCurrentItem(nullptr);
+    if (!row) {
+        LeftListBox->setCurrentIndex({});
         LeftListBox->clearSelection();
-        LeftListBox->scrollToItem(LeftListBox->item(0));
+        LeftListBox->scrollToTop();
         return;
     }
-    // Lowered once, at the first search: start-up need not pay for it.
-    if (m_loweredEntries.isEmpty()) {
-        for (const auto& entry : LeftListBox->entries())
-            m_loweredEntries.append(m_casingLocale.toLower(entry));
+    const QModelIndex index = m_leftModel->index(static_cast<int>(*row));
+    LeftListBox->setCurrentIndex(index);
+    LeftListBox->scrollTo(index);
+}
+
+void TMainForm::editTextSet(Edit edit)
+{
+    // setText raises textChanged only, never textEdited: no loop back.
+    lineEdit(edit)->setText(qText(m_form.editText(edit)));
+}
+
+void TMainForm::logChanged()
+{
+    const auto& lines = m_form.logLines();
+    if (lines.size() < m_logLinesShown || lines.empty()) {
+        LogMemo->clear();
+        m_logLinesShown = 0;
     }
-    const QString lowered = m_casingLocale.toLower(filter);
-    for (int row = 0; row < m_loweredEntries.size(); ++row) {
-        if (m_loweredEntries[row].contains(lowered)) {
-            LeftListBox->setCurrentRow(row);
-            LeftListBox->scrollToItem(LeftListBox->item(row));
-            return;
-        }
-    }
+    for (; m_logLinesShown < lines.size(); ++m_logLinesShown)
+        LogMemo->appendPlainText(qText(lines[m_logLinesShown]));
+}
+
+void TMainForm::focusEdit(Edit edit, bool selectAll)
+{
+    QLineEdit* target = lineEdit(edit);
+    target->setFocus();
+    if (selectAll)
+        target->selectAll();
+}
+
+void TMainForm::showMessage(const std::string& text)
+{
+    m_prompts.showMessage(this, qText(text));
+}
+
+std::string TMainForm::chooseFile(const window::FileRequest& request)
+{
+    return utf8(m_prompts.chooseFile(this, {qText(request.title), qText(request.folder), qText(request.fileName)}));
 }

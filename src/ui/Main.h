@@ -2,14 +2,16 @@
 
 #include "ui/Prompts.h"
 
-#include <QLocale>
-#include <QStringList>
+#include "window/MainForm.h"
+#include "window/View.h"
+
 #include <QWidget>
 
 #include <filesystem>
 #include <memory>
 
-class CheckListBox;
+class EntryListModel;
+class EntryListView;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -19,9 +21,9 @@ namespace torrc {
 class Shell;
 }
 
-// The one window. All state of a run lives in its controls; every action is
-// one of its handlers.
-class TMainForm : public QWidget {
+// The Qt view of the window: it builds the controls of the layout table,
+// forwards what the user does to the window layer and draws what it reports.
+class TMainForm : public QWidget, private window::View {
     Q_OBJECT
 
 public:
@@ -32,21 +34,6 @@ public:
     TMainForm();
     ~TMainForm() override;
 
-public slots:
-    void FormCreate();
-    void FormClose();
-    void StartButtonClick();
-    void ExecutableButtonClick();
-    void ConfigurationButtonClick();
-    void LogButtonClick();
-    void LogMemoChange();
-    void LeftListBoxChangeCheck();
-    void RightButtonClick();
-    void LeftButtonClick();
-    void NoneButtonClick();
-    void FilterEditTyping();
-    void FilterEditKeyDown(int key);
-
 protected:
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -55,25 +42,35 @@ private:
     void createControls();
     void setTabOrder();
     void connectHandlers();
-    void browse(QLineEdit* target, const QString& folder, const QString& fileName);
-    void updateNodesLabel();
-    void runFilterSearch();
 
-    std::filesystem::path m_settingsFolder;
-    std::shared_ptr<torrc::Shell> m_shell;
+    // window::View
+    void checksChanged(window::ListBox list, std::size_t first, std::size_t last) override;
+    void rightEntriesChanged() override;
+    void labelChanged(window::Label label) override;
+    void leftSelectionChanged(std::optional<std::size_t> row) override;
+    void editTextSet(window::Edit edit) override;
+    void logChanged() override;
+    void focusEdit(window::Edit edit, bool selectAll) override;
+    void showMessage(const std::string& text) override;
+    std::string chooseFile(const window::FileRequest& request) override;
+
+    QLineEdit* lineEdit(window::Edit edit) const;
+    EntryListModel* model(window::ListBox list) const;
+
     Prompts m_prompts;
-    QLocale m_casingLocale;
-    QStringList m_codes;
-    QStringList m_loweredEntries;
+    window::TMainForm m_form;
+    EntryListModel* m_leftModel = nullptr;
+    EntryListModel* m_rightModel = nullptr;
+    std::size_t m_logLinesShown = 0;
 
     QLabel* SelectLabel = nullptr;
-    CheckListBox* LeftListBox = nullptr;
+    EntryListView* LeftListBox = nullptr;
     QLineEdit* FilterEdit = nullptr;
     QPushButton* RightButton = nullptr;
     QPushButton* LeftButton = nullptr;
     QPushButton* NoneButton = nullptr;
     QLabel* NodesLabel = nullptr;
-    CheckListBox* RightListBox = nullptr;
+    EntryListView* RightListBox = nullptr;
     QLabel* LogLabel = nullptr;
     QPushButton* LogButton = nullptr;
     QPlainTextEdit* LogMemo = nullptr;

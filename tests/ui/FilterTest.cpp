@@ -13,8 +13,8 @@ protected:
 
     QString selected() const
     {
-        const auto items = list("LeftListBox")->selectedItems();
-        return items.size() == 1 ? items.front()->text() : QString("%1 selected").arg(items.size());
+        const auto items = list("LeftListBox")->selectionModel()->selectedIndexes();
+        return items.size() == 1 ? items.front().data().toString() : QString("%1 selected").arg(items.size());
     }
 
     bool scrolledToTop() const { return list("LeftListBox")->verticalScrollBar()->value() == 0; }
@@ -43,7 +43,7 @@ TEST_F(Filter, TypingSelectsTheFirstEntryContainingTheText)
         type(c.typed);
         EXPECT_EQ(selected(), c.entry) << c.typed.toStdString();
         const QRect shown = list("LeftListBox")->viewport()->rect();
-        EXPECT_TRUE(shown.contains(list("LeftListBox")->visualItemRect(list("LeftListBox")->selectedItems().value(0))))
+        EXPECT_TRUE(shown.contains(list("LeftListBox")->visualRect(list("LeftListBox")->currentIndex())))
             << c.typed.toStdString() << " is not scrolled into view";
     }
     EXPECT_TRUE(checkedEntries("LeftListBox").isEmpty());
@@ -75,7 +75,7 @@ TEST_F(Filter, EnterRepeatsTheSameSearch)
 {
     type("de");
     for (const auto key : {Qt::Key_Return, Qt::Key_Enter}) {
-        list("LeftListBox")->setCurrentRow(100);
+        list("LeftListBox")->setCurrentIndex(list("LeftListBox")->model()->index(100, 0));
         QTest::keyClick(edit("FilterEdit"), key);
         EXPECT_EQ(selected(), "BD = Bangladesh");
     }

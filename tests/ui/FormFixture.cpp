@@ -36,36 +36,55 @@ void FormFixture::click(const char* buttonName) const
     QTest::mouseClick(find<QPushButton>(buttonName), Qt::LeftButton);
 }
 
+void FormFixture::enterText(const char* editName, const QString& text) const
+{
+    QLineEdit* box = edit(editName);
+    box->selectAll();
+    box->insert(text);
+}
+
 void FormFixture::clickCheck(const char* listName, const QString& entry) const
 {
-    QListWidget* box = list(listName);
-    const auto found = box->findItems(entry, Qt::MatchExactly);
-    ASSERT_EQ(found.size(), 1) << entry.toStdString();
-    box->scrollToItem(found.front());
-    const QRect row = box->visualItemRect(found.front());
+    QAbstractItemView* box = list(listName);
+    const int row = rowOf(listName, entry);
+    ASSERT_GE(row, 0) << entry.toStdString();
+    const QModelIndex index = box->model()->index(row, 0);
+    box->scrollTo(index);
+    const QRect rect = box->visualRect(index);
     // The check box sits at the start of the row, indented by the item margin.
     const int indicator = box->style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, box);
     const int margin = box->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, box) + 1;
-    const QPoint point(row.left() + margin + indicator / 2, row.center().y());
+    const QPoint point(rect.left() + margin + indicator / 2, rect.center().y());
     QTest::mouseClick(box->viewport(), Qt::LeftButton, Qt::NoModifier, point);
+}
+
+int FormFixture::count(const char* listName) const
+{
+    return list(listName)->model()->rowCount();
+}
+
+int FormFixture::rowOf(const char* listName, const QString& entry) const
+{
+    const QStringList texts = entries(listName);
+    return static_cast<int>(texts.indexOf(entry));
 }
 
 QStringList FormFixture::entries(const char* listName) const
 {
     QStringList texts;
-    QListWidget* box = list(listName);
-    for (int row = 0; row < box->count(); ++row)
-        texts.append(box->item(row)->text());
+    const auto* model = list(listName)->model();
+    for (int row = 0; row < model->rowCount(); ++row)
+        texts.append(model->index(row, 0).data().toString());
     return texts;
 }
 
 QStringList FormFixture::checkedEntries(const char* listName) const
 {
     QStringList texts;
-    QListWidget* box = list(listName);
-    for (int row = 0; row < box->count(); ++row) {
-        if (box->item(row)->checkState() == Qt::Checked)
-            texts.append(box->item(row)->text());
+    const auto* model = list(listName)->model();
+    for (int row = 0; row < model->rowCount(); ++row) {
+        if (model->index(row, 0).data(Qt::CheckStateRole).toInt() == Qt::Checked)
+            texts.append(model->index(row, 0).data().toString());
     }
     return texts;
 }

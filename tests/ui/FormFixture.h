@@ -6,7 +6,7 @@
 
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QAbstractItemView>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStringList>
@@ -40,12 +40,16 @@ protected:
         EXPECT_NE(control, nullptr) << name;
         return control;
     }
-    QListWidget* list(const char* name) const { return find<QListWidget>(name); }
+    QAbstractItemView* list(const char* name) const { return find<QAbstractItemView>(name); }
     QLineEdit* edit(const char* name) const { return find<QLineEdit>(name); }
     QString labelText(const char* name) const { return find<QLabel>(name)->text(); }
+    // Replaces the edit's text as the user does: select all, then insert.
+    void enterText(const char* editName, const QString& text) const;
     void click(const char* buttonName) const;
     // Clicks the check box of the entry, as the user would.
     void clickCheck(const char* listName, const QString& entry) const;
+    int count(const char* listName) const;
+    int rowOf(const char* listName, const QString& entry) const; // -1 when absent
     QStringList entries(const char* listName) const;
     QStringList checkedEntries(const char* listName) const;
     QStringList logLines() const;

@@ -55,7 +55,7 @@ TEST_F(NodeLists, RightButtonAddsOnlyNewEntriesAndClearsEveryCheck)
     click("RightButton");
     EXPECT_EQ(entries("RightListBox").size(), 2);
     EXPECT_EQ(labelText("NodesLabel"), "Nodes: 2");
-    EXPECT_EQ(list("LeftListBox")->count(), 248);
+    EXPECT_EQ(count("LeftListBox"), 248);
 }
 
 // The view repaints, and assistive tools learn of, only the rows it is told
@@ -73,7 +73,7 @@ TEST_F(NodeLists, ClearedChecksAreAnnouncedToTheView)
         click(button);
 
         for (const auto& entry : checked) {
-            const int row = left->row(left->findItems(entry, Qt::MatchExactly).value(0));
+            const int row = rowOf("LeftListBox", entry);
             const bool announced = std::any_of(changes.begin(), changes.end(), [row](const QList<QVariant>& change) {
                 const auto roles = change[2].value<QList<int>>();
                 return change[0].toModelIndex().row() <= row && row <= change[1].toModelIndex().row()
@@ -106,7 +106,7 @@ TEST_F(NodeLists, LeftButtonRemovesExactlyTheCheckedEntries)
         click("LeftButton");
         EXPECT_EQ(entries("RightListBox"), c.remaining) << c.checked.join(", ").toStdString();
         EXPECT_EQ(labelText("NodesLabel"), QString("Nodes: %1").arg(c.remaining.size()));
-        EXPECT_EQ(list("LeftListBox")->count(), 248);
+        EXPECT_EQ(count("LeftListBox"), 248);
     }
 }
 
@@ -115,17 +115,17 @@ TEST_F(NodeLists, NoneButtonResetsTheChoiceButKeepsPathsAndLog)
     moveRight({"DE = Germany", "NL = Netherlands"});
     clickCheck("LeftListBox", "SE = Sweden");
     clickCheck("RightListBox", "DE = Germany");
-    list("LeftListBox")->setCurrentRow(10);
-    edit("FilterEdit")->setText("swe");
-    edit("ExecutableEdit")->setText("/opt/start-tor-browser");
-    edit("ConfigurationEdit")->setText("/opt/torrc");
+    list("LeftListBox")->setCurrentIndex(list("LeftListBox")->model()->index(10, 0));
+    enterText("FilterEdit", "swe");
+    enterText("ExecutableEdit", "/opt/start-tor-browser");
+    enterText("ConfigurationEdit", "/opt/torrc");
     find<QPlainTextEdit>("LogMemo")->appendPlainText("Nodes: {DE}");
 
     click("NoneButton");
 
     EXPECT_TRUE(entries("RightListBox").isEmpty());
     EXPECT_TRUE(checkedEntries("LeftListBox").isEmpty());
-    EXPECT_TRUE(list("LeftListBox")->selectedItems().isEmpty());
+    EXPECT_TRUE(list("LeftListBox")->selectionModel()->selectedIndexes().isEmpty());
     EXPECT_EQ(edit("FilterEdit")->text(), "");
     EXPECT_EQ(labelText("SelectLabel"), "Select: 0");
     EXPECT_EQ(labelText("NodesLabel"), "Nodes: 0");
@@ -144,8 +144,8 @@ TEST_F(NodeLists, ChoicesInAnyOrderAreShownSavedAndWrittenInCodeOrder)
     EXPECT_EQ(entries("RightListBox"),
         (QStringList{"CH = Switzerland", "DE = Germany", "NL = Netherlands", "SE = Sweden"}));
 
-    edit("ExecutableEdit")->setText(QString::fromStdString(makeBrowser(dir / "started").string()));
-    edit("ConfigurationEdit")->setText(QString::fromStdString(torrc.string()));
+    enterText("ExecutableEdit", QString::fromStdString(makeBrowser(dir / "started").string()));
+    enterText("ConfigurationEdit", QString::fromStdString(torrc.string()));
     click("StartButton");
     EXPECT_EQ(testing_support::readBytes(torrc), "ExitNodes {CH},{DE},{NL},{SE}\r\n");
     EXPECT_TRUE(testing_support::waitForFile(dir / "started"));

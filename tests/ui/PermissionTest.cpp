@@ -21,8 +21,8 @@ TEST_F(Permissions, ReadOnlyTorrcIsAWriteFailureAndStaysAsItWas)
     const auto torrc = dir / "torrc";
     writeBytes(torrc, "ExitNodes {US}\n");
     fs::permissions(torrc, fs::perms::owner_read);
-    edit("ExecutableEdit")->setText("/bin/true");
-    edit("ConfigurationEdit")->setText(QString::fromStdString(torrc.string()));
+    enterText("ExecutableEdit", "/bin/true");
+    enterText("ConfigurationEdit", QString::fromStdString(torrc.string()));
     click("StartButton");
 
     ASSERT_EQ(messages.size(), 1);
@@ -67,7 +67,7 @@ TEST_F(Permissions, UnreadableSettingsFileIsReportedAtStart)
     ASSERT_EQ(messages.size(), 1);
     EXPECT_TRUE(messages[0].startsWith("Failed to read Quellmark.ini: ")) << messages[0].toStdString();
     EXPECT_TRUE(messages[0].contains("Permission denied")) << messages[0].toStdString();
-    EXPECT_EQ(list("RightListBox")->count(), 0);
+    EXPECT_EQ(count("RightListBox"), 0);
 }
 
 } // namespace

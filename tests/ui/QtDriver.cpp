@@ -93,8 +93,8 @@ public:
     {
         QApplication::clipboard()->setText(qText(text));
         auto* box = focused<QLineEdit>(edit);
-        QTest::keySequence(box, QKeySequence::SelectAll);
-        QTest::keySequence(box, QKeySequence::Paste);
+        QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
     }
 
     std::string text(std::string_view control) override

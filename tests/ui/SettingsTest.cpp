@@ -20,15 +20,15 @@ TEST_F(Settings, FirstRunStartsEmptyAndWritesTheThreeKeys)
     createForm();
     EXPECT_EQ(edit("ExecutableEdit")->text(), "");
     EXPECT_EQ(edit("ConfigurationEdit")->text(), "");
-    EXPECT_EQ(list("RightListBox")->count(), 0);
+    EXPECT_EQ(count("RightListBox"), 0);
     EXPECT_EQ(labelText("NodesLabel"), "Nodes: 0");
     EXPECT_EQ(labelText("SelectLabel"), "Select: 0");
 
     clickCheck("LeftListBox", "NL = Netherlands");
     clickCheck("LeftListBox", "DE = Germany");
     click("RightButton");
-    edit("ExecutableEdit")->setText("/home/zoë/tor-browser/Browser/start-tor-browser");
-    edit("ConfigurationEdit")->setText("/home/zoë/tor-browser/Browser/TorBrowser/Data/Tor/torrc");
+    enterText("ExecutableEdit", "/home/zoë/tor-browser/Browser/start-tor-browser");
+    enterText("ConfigurationEdit", "/home/zoë/tor-browser/Browser/TorBrowser/Data/Tor/torrc");
     closeForm();
 
     EXPECT_TRUE(messages.isEmpty()) << messages.join("; ").toStdString();
@@ -73,7 +73,7 @@ TEST_F(Settings, UnreadableFileIsReportedAndTheWindowStillOpensAndCloses)
     EXPECT_TRUE(messages[0].startsWith("Failed to read Quellmark.ini: ")) << messages[0].toStdString();
     EXPECT_TRUE(messages[0].contains("Is a directory")) << messages[0].toStdString();
     EXPECT_TRUE(form->isVisible());
-    EXPECT_EQ(list("LeftListBox")->count(), 248);
+    EXPECT_EQ(count("LeftListBox"), 248);
 
     closeForm();
     ASSERT_EQ(messages.size(), 2);
@@ -91,8 +91,8 @@ TEST_F(Settings, ChoicesAndPathsSurviveARestart)
     for (const auto* entry : {"SE = Sweden", "AT = Austria", "IS = Iceland"})
         clickCheck("LeftListBox", entry);
     click("RightButton");
-    edit("ExecutableEdit")->setText(browser);
-    edit("ConfigurationEdit")->setText(QString::fromStdString(torrc.string()));
+    enterText("ExecutableEdit", browser);
+    enterText("ConfigurationEdit", QString::fromStdString(torrc.string()));
     writeBytes(torrc, "SocksPort 9150\n");
     click("StartButton");
     const std::string firstRun = readBytes(torrc);

@@ -93,11 +93,11 @@ TEST_F(Window, ListsShowTheCatalogueWithCheckBoxes)
     ASSERT_EQ(left.size(), 248);
     for (int row = 0; row < left.size(); ++row) {
         EXPECT_EQ(left[row].toStdString(), catalogue::entries()[static_cast<std::size_t>(row)]);
-        const auto* item = list("LeftListBox")->item(row);
-        EXPECT_TRUE(item->flags().testFlag(Qt::ItemIsUserCheckable));
-        EXPECT_EQ(item->checkState(), Qt::Unchecked);
+        const QModelIndex item = list("LeftListBox")->model()->index(row, 0);
+        EXPECT_TRUE(item.flags().testFlag(Qt::ItemIsUserCheckable));
+        EXPECT_EQ(item.data(Qt::CheckStateRole).toInt(), Qt::Unchecked);
     }
-    EXPECT_EQ(list("RightListBox")->count(), 0);
+    EXPECT_EQ(count("RightListBox"), 0);
 }
 
 TEST_F(Window, BrowseFillsTheEditOrLeavesItOnCancel)
@@ -117,7 +117,7 @@ TEST_F(Window, BrowseFillsTheEditOrLeavesItOnCancel)
         {"ConfigurationButton", "ConfigurationEdit", "/tor-browser/Browser/TorBrowser/Data/Tor", "torrc"}};
 #endif
     for (const auto& c : cases) {
-        edit(c.edit)->setText("/old/path");
+        enterText(c.edit, "/old/path");
         fileAnswers = {"", "/chosen/file name"};
         click(c.button);
         EXPECT_EQ(edit(c.edit)->text(), "/old/path") << c.button;

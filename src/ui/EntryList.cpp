@@ -1,0 +1,76 @@
+#include "ui/EntryList.h"
+
+#include <QStyledItemDelegate>
+
+namespace {
+
+// The style paints each entry; only the focus frame is left out, as the
+// lists show checks and the filter's highlight and a frame would be noise.
+class NoFocusFrame : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        option->state &= ~QStyle::State_HasFocus;
+    }
+};
+
+} // namespace
+
+EntryListModel::EntryListModel(window::TMainForm& form, window::ListBox list, QObject* parent)
+    : QAbstractListModel(parent), m_form(form), m_list(list)
+{
+}
+
+int EntryListModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : static_cast<int>(m_form.count(m_list));
+}
+
+QVariant EntryListModel::data(const QModelIndex& index, int role) const
+{
+    const auto row = static_cast<std::size_t>(index.row());
+    if (role == Qt::DisplayRole) {
+        const auto text = m_form.entry(m_list, row); // catalogue entries are ASCII
+        return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+    }
+    if (role == Qt::CheckStateRole)
+        return m_form.checked(m_list, row) ? Qt::Checked : Qt::Unchecked;
+    return {};
+}
+
+Qt::ItemFlags EntryListModel::flags(const QModelIndex&) const
+{
+    return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable | Qt::ItemNeverHasChildren;
+}
+
+bool EntryListModel::setData(const QModelIndex& index, const QVariant& value, int role)
+{
+    if (role != Qt::CheckStateRole || !index.isValid())
+        return false;
+    m_form.setChecked(m_list, static_cast<std::size_t>(index.row()), value.toInt() == Qt::Checked);
+    return true;
+}
+
+void EntryListModel::checksChanged(std::size_t first, std::size_t last)
+{
+    emit dataChanged(index(static_cast<int>(first)), index(static_cast<int>(last)), {Qt::CheckStateRole});
+}
+
+void EntryListModel::entriesChanged()
+{
+    // The layer has already changed them; a reset makes the view ask anew.
+    beginResetModel();
+    endResetModel();
+}
+
+EntryListView::EntryListView(EntryListModel* model, QWidget* parent) : QListView(parent)
+{
+    setModel(model);
+    setItemDelegate(new NoFocusFrame(this));
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setUniformItemSizes(true);
+}
