@@ -9,7 +9,6 @@
 #include "platform/Platform.h"
 #include "torrc/StartCommand.h"
 
-#include <stdexcept>
 #include <system_error>
 #include <utility>
 
