@@ -338,8 +338,13 @@ fs::path executableFolder()
     std::wstring module(MAX_PATH, L'\0');
     for (;;) {
         const DWORD length = ::GetModuleFileNameW(nullptr, module.data(), static_cast<DWORD>(module.size()));
-        if (length == 0)
-            return fs::current_path();
+        if (length == 0) {
+            // Asked of the system, not of std::filesystem, whose file
+            // operations would bring a stream library into the program.
+            std::wstring folder(::GetCurrentDirectoryW(0, nullptr), L'\0');
+            folder.resize(::GetCurrentDirectoryW(static_cast<DWORD>(folder.size()), folder.data()));
+            return fs::path(folder);
+        }
         if (length < module.size()) {
             module.resize(length);
             return fs::path(module).parent_path();

@@ -24,6 +24,13 @@ std::string message(std::string_view action, const platform::Failure& failure)
     return "Failed to " + std::string(action) + ' ' + std::string(kFileName) + ": " + failure.text;
 }
 
+// Converted as every other text: a narrow path would bring in the C++
+// library's locale conversions, which the Windows program need not carry.
+std::filesystem::path settingsFile(const std::filesystem::path& folder)
+{
+    return folder / platform::pathFromUtf8(std::string(kFileName));
+}
+
 } // namespace
 
 LoadOutcome load(const std::filesystem::path& folder, const std::string& currentExecutable,
@@ -34,7 +41,7 @@ LoadOutcome load(const std::filesystem::path& folder, const std::string& current
     outcome.configuration = currentConfiguration;
     // Only a file that is not there means "no settings yet": one we cannot
     // even look at is reported, instead of passing silently as a first run.
-    const auto bytes = platform::readFile(folder / kFileName);
+    const auto bytes = platform::readFile(settingsFile(folder));
     if (!bytes && bytes.failure().notFound)
         return outcome;
     outcome.fileFound = true;
@@ -57,7 +64,7 @@ std::optional<std::string> save(const std::filesystem::path& folder,
     const std::vector<std::string>& chosenEntries, const std::string& executable,
     const std::string& configuration)
 {
-    const auto path = folder / kFileName;
+    const auto path = settingsFile(folder);
     IniDocument document;
     // What we could not read we must not overwrite: it would be lost.
     const auto bytes = platform::readFile(path);
