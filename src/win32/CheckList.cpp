@@ -19,7 +19,7 @@ HWND create(HWND parent, int id)
         | LVS_SHOWSELALWAYS | LVS_OWNERDATA;
     HWND list = ::CreateWindowExW(WS_EX_CLIENTEDGE, WC_LISTVIEWW, L"", style, 0, 0, 0, 0, parent,
         reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), nullptr, nullptr);
-    constexpr DWORD extended = LVS_EX_CHECKBOXES | LVS_EX_FULLROWSELECT | LVS_EX_DOUBLEBUFFER;
+    constexpr DWORD extended = LVS_EX_CHECKBOXES | LVS_EX_FULLROWSELECT | LVS_EX_DOUBLEBUFFER | LVS_EX_INFOTIP;
     ListView_SetExtendedListViewStyleEx(list, extended, extended);
     LVCOLUMNW column = {};
     column.mask = LVCF_WIDTH;
@@ -89,12 +89,25 @@ void describe(NMLVDISPINFOW& request, std::string_view text, bool checked)
     }
 }
 
-LRESULT customDraw(NMLVCUSTOMDRAW& draw)
+void infoTip(NMLVGETINFOTIPW& request, std::string_view tip)
+{
+    if (tip.empty() || !request.pszText || request.cchTextMax <= 0)
+        return;
+    const std::wstring text = wide(tip);
+    const std::size_t length = std::min(text.size(), static_cast<std::size_t>(request.cchTextMax - 1));
+    text.copy(request.pszText, length);
+    request.pszText[length] = L'\0';
+}
+
+LRESULT customDraw(NMLVCUSTOMDRAW& draw, bool dimmed)
 {
     if (draw.nmcd.dwDrawStage == CDDS_PREPAINT)
         return CDRF_NOTIFYITEMDRAW;
-    if (draw.nmcd.dwDrawStage == CDDS_ITEMPREPAINT)
+    if (draw.nmcd.dwDrawStage == CDDS_ITEMPREPAINT) {
         draw.nmcd.uItemState &= ~CDIS_FOCUS;
+        if (dimmed)
+            draw.clrText = ::GetSysColor(COLOR_GRAYTEXT);
+    }
     return CDRF_DODEFAULT;
 }
 

@@ -27,7 +27,10 @@ std::optional<std::size_t> focusedRow(HWND list);
 
 // Answers the list's request for a row's text and check state.
 void describe(NMLVDISPINFOW& request, std::string_view text, bool checked);
-// Draws rows without the focus rectangle.
-LRESULT customDraw(NMLVCUSTOMDRAW& draw);
+// Answers the list's request for the tip of the row under the mouse; an
+// empty tip leaves the list's own.
+void infoTip(NMLVGETINFOTIPW& request, std::string_view tip);
+// Draws rows without the focus rectangle; `dimmed` rows in grey text.
+LRESULT customDraw(NMLVCUSTOMDRAW& draw, bool dimmed);
 
 } // namespace win32::checklist

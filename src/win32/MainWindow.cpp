@@ -1,5 +1,6 @@
 #include "win32/MainWindow.h"
 
+#include "win32/Background.h"
 #include "win32/Casing.h"
 #include "win32/CheckList.h"
 #include "win32/Controls.h"
@@ -112,6 +113,11 @@ MainWindow::MainWindow(window::Services services, Prompts prompts) : m_prompts(s
         services.lower = [locale = startupLocaleName()](std::string_view text) { return lowerCase(locale, text); };
     }
     m_lower = services.lower;
+    if (!services.runInBackground) {
+        services.runInBackground = [this](std::function<void()> work, std::function<void()> done) {
+            background::run(m_window, std::move(work), std::move(done));
+        };
+    }
 
     ::CreateWindowExW(kWindowExStyle, kWindowClass, wide(window::kCaption).c_str(), kWindowStyle, CW_USEDEFAULT,
         CW_USEDEFAULT, 0, 0, nullptr, nullptr, instance(), this);
@@ -316,7 +322,11 @@ LRESULT MainWindow::handleMessage(UINT message, WPARAM wParam, LPARAM lParam)
             m_form->FormClose();
         ::DestroyWindow(m_window);
         return 0;
+    case background::kDoneMessage:
+        background::finish(lParam);
+        return 0;
     case WM_NCDESTROY:
+        background::dropPending(m_window);
         ::SetWindowLongPtrW(m_window, GWLP_USERDATA, 0);
         m_window = nullptr;
         m_tooltip = nullptr;
@@ -378,8 +388,19 @@ LRESULT MainWindow::notify(NMHDR& header)
     }
     case LVN_ODFINDITEMW:
         return findEntry(*list, reinterpret_cast<NMLVFINDITEMW&>(header));
-    case NM_CUSTOMDRAW:
-        return checklist::customDraw(reinterpret_cast<NMLVCUSTOMDRAW&>(header));
+    case LVN_GETINFOTIPW: {
+        auto& request = reinterpret_cast<NMLVGETINFOTIPW&>(header);
+        if (request.iItem >= 0 && static_cast<std::size_t>(request.iItem) < m_form->count(*list))
+            checklist::infoTip(request, m_form->tooltip(*list, static_cast<std::size_t>(request.iItem)));
+        return 0;
+    }
+    case NM_CUSTOMDRAW: {
+        auto& draw = reinterpret_cast<NMLVCUSTOMDRAW&>(header);
+        const auto row = static_cast<std::size_t>(draw.nmcd.dwItemSpec);
+        const bool dimmed = draw.nmcd.dwDrawStage == CDDS_ITEMPREPAINT && row < m_form->count(*list)
+            && m_form->dimmed(*list, row);
+        return checklist::customDraw(draw, dimmed);
+    }
     }
     return 0;
 }
@@ -561,6 +582,14 @@ void MainWindow::focusEdit(window::Edit edit, bool selectAll)
     ::SetFocus(target);
     if (selectAll)
         Edit_SetSel(target, 0, -1);
+}
+
+void MainWindow::relayCountsChanged()
+{
+    for (const auto list : {window::ListBox::Left, window::ListBox::Right}) {
+        if (const std::size_t count = m_form->count(list))
+            checklist::redraw(listControl(list), 0, count - 1);
+    }
 }
 
 void MainWindow::showMessage(const std::string& text)

@@ -50,6 +50,7 @@ public:
     void editTextSet(window::Edit edit) override;
     void logChanged() override;
     void focusEdit(window::Edit edit, bool selectAll) override;
+    void relayCountsChanged() override;
     void showMessage(const std::string& text) override;
     std::string chooseFile(const window::FileRequest& request) override;
 
