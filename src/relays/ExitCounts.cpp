@@ -55,7 +55,9 @@ GeoipFile findGeoip(const std::filesystem::path& torrcPath, const std::filesyste
 
 ExitCounts read(const std::filesystem::path& torrcPath, const std::filesystem::path& systemGeoip)
 {
-    const auto consensusPath = torrcPath.parent_path() / kConsensusFile;
+    // Names converted as every other text: a narrow path would bring the C++
+    // library's locale conversions into the Windows program.
+    const auto consensusPath = torrcPath.parent_path() / platform::pathFromUtf8(std::string(kConsensusFile));
     auto consensusBytes = platform::readFile(consensusPath);
     if (!consensusBytes) {
         if (consensusBytes.failure().notFound)

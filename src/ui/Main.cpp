@@ -45,12 +45,13 @@ std::function<std::string(std::string_view)> startupLowering()
 }
 
 // Qt's shared pool, which the application waits for as it ends; `done` is
-// queued to the event thread.
+// queued to the event thread, and dropped with the application.
 void runInBackground(std::function<void()> work, std::function<void()> done)
 {
-    QThreadPool::globalInstance()->start([work = std::move(work), done = std::move(done)]() mutable {
+    QCoreApplication* application = QCoreApplication::instance();
+    QThreadPool::globalInstance()->start([application, work = std::move(work), done = std::move(done)]() mutable {
         work();
-        QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(done), Qt::QueuedConnection);
+        QMetaObject::invokeMethod(application, std::move(done), Qt::QueuedConnection);
     });
 }
 
