@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QThreadPool>
+#include <QTimer>
 
 namespace {
 
@@ -45,13 +46,17 @@ std::function<std::string(std::string_view)> startupLowering()
 }
 
 // Qt's shared pool, which the application waits for as it ends; `done` is
-// queued to the event thread, and dropped with the application.
+// queued to the event thread, and dropped with the application. The work
+// starts once the event loop has run what is pending, so that a window that
+// asks as it opens is drawn before Tor's files take a processor.
 void runInBackground(std::function<void()> work, std::function<void()> done)
 {
     QCoreApplication* application = QCoreApplication::instance();
-    QThreadPool::globalInstance()->start([application, work = std::move(work), done = std::move(done)]() mutable {
-        work();
-        QMetaObject::invokeMethod(application, std::move(done), Qt::QueuedConnection);
+    QTimer::singleShot(0, application, [application, work = std::move(work), done = std::move(done)]() mutable {
+        QThreadPool::globalInstance()->start([application, work = std::move(work), done = std::move(done)]() mutable {
+            work();
+            QMetaObject::invokeMethod(application, std::move(done), Qt::QueuedConnection);
+        });
     });
 }
 
