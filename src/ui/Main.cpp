@@ -7,7 +7,6 @@
 #include "window/Layout.h"
 
 #include <QCloseEvent>
-#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
@@ -45,28 +44,14 @@ std::function<std::string(std::string_view)> startupLowering()
     return [locale](std::string_view text) { return utf8(locale.toLower(qText(text))); };
 }
 
-// Qt's shared pool, which the application waits for as it ends; `done` is
-// queued to the event thread, and dropped with the application. The work
-// starts once the event loop has run what is pending, so that a window that
-// asks as it opens is drawn before Tor's files take a processor.
-void runInBackground(std::function<void()> work, std::function<void()> done)
-{
-    QCoreApplication* application = QCoreApplication::instance();
-    QTimer::singleShot(0, application, [application, work = std::move(work), done = std::move(done)]() mutable {
-        QThreadPool::globalInstance()->start([application, work = std::move(work), done = std::move(done)]() mutable {
-            work();
-            QMetaObject::invokeMethod(application, std::move(done), Qt::QueuedConnection);
-        });
-    });
-}
-
-window::Services servicesFor(std::filesystem::path settingsFolder, std::shared_ptr<torrc::Shell> shell)
+window::Services servicesFor(std::filesystem::path settingsFolder, std::shared_ptr<torrc::Shell> shell,
+    window::BackgroundRunner runInBackground)
 {
     window::Services services;
     services.settingsFolder = std::move(settingsFolder);
     services.shell = std::move(shell);
     services.lower = startupLowering();
-    services.runInBackground = runInBackground;
+    services.runInBackground = std::move(runInBackground);
     return services;
 }
 
@@ -109,8 +94,14 @@ TMainForm::TMainForm(std::filesystem::path settingsFolder, std::shared_ptr<torrc
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
               | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint)
     , m_prompts(std::move(prompts))
-    , m_form(*this, servicesFor(std::move(settingsFolder), std::move(shell)))
+    , m_form(*this, servicesFor(std::move(settingsFolder), std::move(shell),
+          [this](std::function<void()> work, std::function<void()> done) {
+              runInBackground(std::move(work), std::move(done));
+          }))
 {
+    // A reader's thread ends with its read: nothing is left to wake and
+    // join when the window closes.
+    m_readers.setExpiryTimeout(0);
     setObjectName(QStringLiteral("MainForm"));
     setWindowTitle(qText(window::kCaption));
     setFixedSize(window::kClientWidth, window::kClientHeight);
@@ -273,6 +264,19 @@ void TMainForm::focusEdit(Edit edit, bool selectAll)
     target->setFocus();
     if (selectAll)
         target->selectAll();
+}
+
+// The work starts once the event loop has run what is pending, so that the
+// window is drawn before Tor's files take a processor; `done` comes back to
+// this window, and is dropped with it.
+void TMainForm::runInBackground(std::function<void()> work, std::function<void()> done)
+{
+    QTimer::singleShot(0, this, [this, work = std::move(work), done = std::move(done)]() mutable {
+        m_readers.start([this, work = std::move(work), done = std::move(done)]() mutable {
+            work();
+            QMetaObject::invokeMethod(this, std::move(done), Qt::QueuedConnection);
+        });
+    });
 }
 
 void TMainForm::relayCountsChanged()

@@ -5,6 +5,7 @@
 #include "window/MainForm.h"
 #include "window/View.h"
 
+#include <QThreadPool>
 #include <QWidget>
 
 #include <filesystem>
@@ -42,6 +43,7 @@ private:
     void createControls();
     void setTabOrder();
     void connectHandlers();
+    void runInBackground(std::function<void()> work, std::function<void()> done);
 
     // window::View
     void checksChanged(window::ListBox list, std::size_t first, std::size_t last) override;
@@ -59,6 +61,9 @@ private:
     EntryListModel* model(window::ListBox list) const;
 
     Prompts m_prompts;
+    // Reads Tor's files for the layer; waits for a read still running when
+    // the window goes, after the layer, which then drops its result.
+    QThreadPool m_readers;
     window::TMainForm m_form;
     EntryListModel* m_leftModel = nullptr;
     EntryListModel* m_rightModel = nullptr;

@@ -10,7 +10,6 @@
 #include <QPalette>
 #include <QStyle>
 #include <QTest>
-#include <QThreadPool>
 #include <QToolTip>
 
 #include <algorithm>
@@ -132,8 +131,6 @@ TEST_F(ExitCounts, ATorrcWithoutTorsFilesShowsNothingAndAReadLeftBehindIsDropped
     // Back to the first torrc, and the window goes before its read ends.
     enterText("ConfigurationEdit", QString::fromStdString(platform::utf8FromPath(torrc)));
     form.reset();
-    ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(20000));
-    QCoreApplication::processEvents();
     createForm();
     EXPECT_TRUE(QTest::qWaitFor([&] { return indexOf("LeftListBox", "CN = China").data(Qt::ForegroundRole).isValid(); },
         20000));
