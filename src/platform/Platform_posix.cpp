@@ -184,18 +184,6 @@ bool writeContent(int fd, const Content& content)
     return false;
 }
 
-std::uint64_t contentSize(const Content& content)
-{
-    std::uint64_t size = 0;
-    ContentWriter counter([&size](std::string_view bytes) {
-        size += bytes.size();
-        return true;
-    });
-    content(counter);
-    counter.finish();
-    return size;
-}
-
 // A rename can take no unnamed file, so linking one needs /proc (or, for a
 // privileged process, AT_EMPTY_PATH).
 bool unnamedFilesCanBeLinked()
@@ -366,7 +354,7 @@ std::optional<Failure> rewriteInPlace(const fs::path& target, const Content& con
     const auto old = readOpen(fd.get(), name, info);
     if (!old)
         return old.failure();
-    const std::uint64_t size = contentSize(content);
+    const std::uint64_t size = ContentWriter::countBytes(content);
 #ifdef FALLOC_FL_KEEP_SIZE
     // Room for the new content is taken first: a full disk then stops the
     // write before any byte has changed.

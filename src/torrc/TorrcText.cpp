@@ -44,16 +44,6 @@ bool isUtf16(Encoding encoding)
     return encoding == Encoding::Utf16LE || encoding == Encoding::Utf16BE;
 }
 
-platform::Failure notText(std::string detail)
-{
-    return platform::Failure{"the file is not a text file: " + std::move(detail)};
-}
-
-platform::Failure nulAt(std::size_t at)
-{
-    return notText("it holds a NUL character at byte " + std::to_string(at));
-}
-
 // The byte at `at` or after it that equals `c`, or the end.
 std::size_t findByte(std::string_view bytes, std::size_t at, char c)
 {
@@ -67,7 +57,7 @@ std::optional<platform::Failure> splitBytes(std::string_view bytes, std::size_t 
     std::vector<std::string_view>& lines)
 {
     if (const std::size_t nul = findByte(bytes, start, '\0'); nul < bytes.size())
-        return nulAt(nul);
+        return platform::nulInText(nul);
     std::size_t lineStart = start;
     std::size_t nextCr = findByte(bytes, start, '\r');
     std::size_t nextLf = findByte(bytes, start, '\n');
@@ -98,13 +88,13 @@ std::optional<platform::Failure> splitUtf16(std::string_view bytes, std::size_t 
     std::vector<std::string_view>& lines)
 {
     if ((bytes.size() - start) % 2 != 0)
-        return notText("its UTF-16 text ends in the middle of a character");
+        return platform::notText("its UTF-16 text ends in the middle of a character");
     std::size_t lineStart = start;
     std::size_t at = start;
     while (at < bytes.size()) {
         const char32_t c = unitAt(bytes, at, bigEndian);
         if (c == kNul)
-            return nulAt(at);
+            return platform::nulInText(at);
         if (c != kCr && c != kLf) {
             at += 2;
             continue;
