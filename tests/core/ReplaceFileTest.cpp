@@ -132,6 +132,41 @@ TEST(ReplaceFile, WritesNonAsciiNames)
     EXPECT_EQ(TempDir::listingOf(folder), "törrc 日本");
 }
 
+// A rename would give the new content to this name alone; written in place,
+// the file keeps every name it has.
+TEST(ReplaceFile, KeepsEveryNameOfAHardLinkedFile)
+{
+    TempDir dir;
+    writeBytes(dir / "torrc", "old");
+    fs::create_hard_link(dir / "torrc", dir / "other name");
+
+    ASSERT_FALSE(platform::replaceFile(dir / "torrc", "new, and longer than the old"));
+
+    EXPECT_EQ(readBytes(dir / "torrc"), "new, and longer than the old");
+    EXPECT_EQ(readBytes(dir / "other name"), "new, and longer than the old");
+    ASSERT_FALSE(platform::replaceFile(dir / "other name", "short"));
+    EXPECT_EQ(readBytes(dir / "torrc"), "short");
+    EXPECT_EQ(dir.listing(), "other name torrc");
+}
+
+// What a crash left beside the file, named as ours for it, goes at the next
+// write; nothing else does.
+TEST(ReplaceFile, RemovesOnlyItsOwnStaleTemporaries)
+{
+    TempDir dir;
+    writeBytes(dir / "torrc", "old");
+    writeBytes(dir / "torrc.quellmark-Stale9.tmp", "half");
+    for (const auto* name : {"other.quellmark-Abc123.tmp", "torrc.a1B2c3", "torrc.quellmark-Ab-1_2.tmp",
+             "torrc.quellmark-Ab1.tmp", "torrc.quellmark-Stale9.tmp.bak"})
+        writeBytes(dir / name, "someone else's");
+
+    ASSERT_FALSE(platform::replaceFile(dir / "torrc", "new"));
+
+    EXPECT_EQ(readBytes(dir / "torrc"), "new");
+    EXPECT_EQ(dir.listing(), "other.quellmark-Abc123.tmp torrc torrc.a1B2c3 torrc.quellmark-Ab-1_2.tmp "
+                             "torrc.quellmark-Ab1.tmp torrc.quellmark-Stale9.tmp.bak");
+}
+
 TEST(ReplaceFile, FailuresNameTheReasonAndLeaveEverythingAsItWas)
 {
     TempDir dir;
@@ -174,6 +209,12 @@ TEST(ReplaceFile, FailuresNameTheReasonAndLeaveEverythingAsItWas)
 TEST(ReadFile, FailuresNameTheReason)
 {
     TempDir dir;
+#ifdef _WIN32
+    // A pipe with a server that never writes: reading it would wait for ever.
+    const auto pipe = L"\\\\.\\pipe\\quellmark-test-" + std::to_wstring(::GetCurrentProcessId());
+    const HANDLE server = ::CreateNamedPipeW(pipe.c_str(), PIPE_ACCESS_DUPLEX, PIPE_TYPE_BYTE, 1, 0, 0, 0, nullptr);
+    ASSERT_NE(server, INVALID_HANDLE_VALUE);
+#endif
     fs::create_directory(dir / "folder");
     struct Case {
         fs::path path;
@@ -184,7 +225,8 @@ TEST(ReadFile, FailuresNameTheReason)
              Case{withNul(dir / "torrc", "elsewhere"), std::string(kNulInPath)},
              // A device reads forever, or blocks: only regular files are read.
 #ifdef _WIN32
-             Case{L"\\\\.\\NUL", "not a regular file (a character device)"}}) {
+             Case{L"\\\\.\\NUL", "not a regular file (a character device)"},
+             Case{pipe, "not a regular file (a named pipe)"}}) {
 #else
              Case{"/dev/null", "not a regular file (a character device)"}}) {
 #endif
@@ -192,6 +234,9 @@ TEST(ReadFile, FailuresNameTheReason)
         ASSERT_FALSE(bytes.ok());
         EXPECT_NE(bytes.failure().text.find(c.reason), std::string::npos) << bytes.failure().text;
     }
+#ifdef _WIN32
+    ::CloseHandle(server);
+#endif
 }
 
 TEST(ReadFile, ReadsWhileAnotherProgramReads)
