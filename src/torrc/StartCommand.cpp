@@ -24,14 +24,10 @@ StartOutcome failed(const std::string& prefix, const platform::Failure& failure,
 // to torrc is followed: the folder that matters is the one the file is in.
 bool torHoldsTheDataFolder(const std::filesystem::path& torrc)
 {
-    namespace fs = std::filesystem;
     if (platform::probeLock(torrc.parent_path() / "lock") == platform::LockState::Held)
         return true;
-    std::error_code error;
-    if (!fs::is_symlink(fs::symlink_status(torrc, error)))
-        return false;
-    const fs::path target = fs::canonical(torrc, error);
-    return !error && platform::probeLock(target.parent_path() / "lock") == platform::LockState::Held;
+    const auto target = platform::linkTarget(torrc);
+    return target != torrc && platform::probeLock(target.parent_path() / "lock") == platform::LockState::Held;
 }
 
 } // namespace
@@ -43,7 +39,26 @@ std::optional<platform::Failure> SystemShell::open(const std::filesystem::path& 
     return platform::openWithShell(file, m_owner ? m_owner() : 0);
 }
 
-StartOutcome runStart(const StartInput& input, Shell& shell)
+namespace {
+
+// A step that can fail: what the user is told and which edit gets focus.
+struct Step {
+    const char* prefix;
+    StartOutcome::Focus focus;
+};
+
+constexpr Step kRead = {"Failed to read torrc: ", StartOutcome::Focus::Configuration};
+constexpr Step kWrite = {"Failed to write torrc: ", StartOutcome::Focus::Configuration};
+constexpr Step kLaunch = {"Failed to execute firefox.exe: ", StartOutcome::Focus::Executable};
+
+StartOutcome failedAt(const Step& step, const platform::Failure& failure)
+{
+    return failed(step.prefix, failure, step.focus);
+}
+
+// `step` follows the steps, so that an exception is told as a failure of
+// the one it stopped.
+StartOutcome runSteps(const StartInput& input, Shell& shell, const Step*& step)
 {
     using Focus = StartOutcome::Focus;
     if (input.executablePath.empty())
@@ -58,16 +73,30 @@ StartOutcome runStart(const StartInput& input, Shell& shell)
 
     auto text = readTorrc(torrcPath);
     if (!text)
-        return failed("Failed to read torrc: ", text.failure(), Focus::Configuration);
+        return failedAt(kRead, text.failure());
 
     const std::string value = editExitNodes(text.value(), input.chosenEntries);
+    step = &kWrite;
     if (auto failure = writeTorrc(torrcPath, text.value()))
-        return failed("Failed to write torrc: ", *failure, Focus::Configuration);
+        return failedAt(kWrite, *failure);
 
+    step = &kLaunch;
     if (auto failure = shell.open(platform::pathFromUtf8(input.executablePath)))
-        return failed("Failed to execute firefox.exe: ", *failure, Focus::Executable);
+        return failedAt(kLaunch, *failure);
 
     return {{}, Focus::None, false, "Nodes: " + (value.empty() ? std::string("0") : value)};
+}
+
+} // namespace
+
+StartOutcome runStart(const StartInput& input, Shell& shell)
+{
+    const Step* step = &kRead;
+    try {
+        return runSteps(input, shell, step);
+    } catch (const std::exception& exception) {
+        return failedAt(*step, platform::failureFrom(exception));
+    }
 }
 
 } // namespace torrc

@@ -44,22 +44,12 @@ bool isUtf16(Encoding encoding)
     return encoding == Encoding::Utf16LE || encoding == Encoding::Utf16BE;
 }
 
-platform::Failure notText(std::string detail)
-{
-    return platform::Failure{"the file is not a text file: " + std::move(detail)};
-}
-
-platform::Failure nulAt(std::size_t at)
-{
-    return notText("it holds a NUL character at byte " + std::to_string(at));
-}
-
 // One-byte code units: a NUL anywhere means the file is not text.
 std::optional<platform::Failure> splitBytes(std::string_view bytes, std::size_t start,
     std::vector<std::string_view>& lines)
 {
     if (const void* nul = std::memchr(bytes.data() + start, '\0', bytes.size() - start))
-        return nulAt(static_cast<std::size_t>(static_cast<const char*>(nul) - bytes.data()));
+        return platform::nulInText(static_cast<std::size_t>(static_cast<const char*>(nul) - bytes.data()));
     text::LineReader reader(bytes.substr(start));
     while (const auto line = reader.next())
         lines.push_back(*line);
@@ -77,13 +67,13 @@ std::optional<platform::Failure> splitUtf16(std::string_view bytes, std::size_t 
     std::vector<std::string_view>& lines)
 {
     if ((bytes.size() - start) % 2 != 0)
-        return notText("its UTF-16 text ends in the middle of a character");
+        return platform::notText("its UTF-16 text ends in the middle of a character");
     std::size_t lineStart = start;
     std::size_t at = start;
     while (at < bytes.size()) {
         const char32_t c = unitAt(bytes, at, bigEndian);
         if (c == kNul)
-            return nulAt(at);
+            return platform::nulInText(at);
         if (c != kCr && c != kLf) {
             at += 2;
             continue;
