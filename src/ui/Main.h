@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <memory>
 
+class Announcer;
 class EntryListModel;
 class EntryListView;
 class QLabel;
@@ -42,6 +43,8 @@ private:
     void createControls();
     void setTabOrder();
     void connectHandlers();
+    void nameControls();
+    void describeByLabel(window::Label label);
 
     // window::View
     void checksChanged(window::ListBox list, std::size_t first, std::size_t last) override;
@@ -51,6 +54,7 @@ private:
     void editTextSet(window::Edit edit) override;
     void logChanged() override;
     void focusEdit(window::Edit edit, bool selectAll) override;
+    void announce(const std::string& text) override;
     void showMessage(const std::string& text) override;
     std::string chooseFile(const window::FileRequest& request) override;
 
@@ -79,4 +83,5 @@ private:
     QLineEdit* ConfigurationEdit = nullptr;
     QPushButton* ConfigurationButton = nullptr;
     QPushButton* StartButton = nullptr;
+    Announcer* m_announcer = nullptr;
 };

@@ -37,6 +37,8 @@ public:
     // Lines were appended to the log or it was cleared.
     virtual void logChanged() = 0;
     virtual void focusEdit(Edit edit, bool selectAll) = 0;
+    // Have a screen reader say this, whatever has focus; nothing is shown.
+    virtual void announce(const std::string& text) = 0;
 
     // A modal message box with an OK button.
     virtual void showMessage(const std::string& text) = 0;

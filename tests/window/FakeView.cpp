@@ -63,6 +63,11 @@ void FakeView::focusEdit(window::Edit edit, bool selectAll)
     calls.push_back(std::string("focus ") + nameOf(edit) + (selectAll ? ", all selected" : ""));
 }
 
+void FakeView::announce(const std::string& text)
+{
+    announcements.push_back(text);
+}
+
 void FakeView::showMessage(const std::string& text)
 {
     messages.push_back(text);
