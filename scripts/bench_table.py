@@ -55,6 +55,9 @@ def main():
         print(f"  {label:>6}: {ours:9.3f} ms against {full:9.3f} ms, {ours / full:.2f} times")
     ours, full = files["SettingsSave"], files["SettingsSaveFullFloor"]
     print(f"  Settings Save: {ours:9.3f} ms against {full:9.3f} ms, {ours / full:.2f} times")
+    ours, floor = files["ExitCounts"], files["ExitCountsFloor"]
+    print(f"\nExit relays per country (3 MB consensus, 400,000 geoip ranges): {ours:.3f} ms against "
+          f"{floor:.3f} ms for reading the same bytes; target 50 ms, {'met' if ours <= 50 else 'not met'}")
     per_mb = [files[f"StartFileWork/{size}"] / (size / (1 << 20)) for size in (1 << 20, 10 << 20, 100 << 20)]
     print("\nStart file work per MB at 1, 10 and 100 MB: " + ", ".join(f"{v:.2f} ms" for v in per_mb))
 

@@ -43,3 +43,5 @@ run() {
 
 run torrc_fuzzer tests/fuzz/corpus/torrc tests/data/torrc/encodings tests/data/torrc/lossless
 run settings_fuzzer tests/fuzz/corpus/settings tests/data/settings
+run consensus_fuzzer tests/fuzz/corpus/consensus tests/data/relays
+run geoip_fuzzer tests/fuzz/corpus/geoip tests/data/relays

@@ -21,8 +21,10 @@ display_packages=(xvfb x11-utils xdotool imagemagick fonts-dejavu-core)
 # the window's tests can read what a screen reader would be told.
 test_packages=(googletest libgtest-dev libgmock-dev libbenchmark-dev tor tor-geoipdb qt6-base-private-dev)
 # The fuzz targets need clang and its libFuzzer; the no-network test watches
-# the program with strace and closes its window through Xlib.
-check_packages=(clang libclang-rt-14-dev strace libx11-dev)
+# the program with strace and closes its window through Xlib. With dbus-x11
+# installed, D-Bus would start a session bus for the program where none runs:
+# the test shows that the program leaves no such bus behind.
+check_packages=(clang libclang-rt-14-dev strace libx11-dev dbus-x11)
 # The core and its tests are built for Windows and run under Wine (64-bit
 # only: wine64 without the 32-bit half).
 windows_packages=(g++-mingw-w64-x86-64-posix wine wine64)

@@ -25,12 +25,19 @@ step "Run tests"            ctest --preset ci
 # Benchmarks are run by scripts/bench.sh; here they only have to build.
 step "Configure benchmarks" cmake --preset bench
 step "Build benchmarks"     cmake --build --preset bench
-# The core and its tests again, built for Windows and run under Wine one at a
-# time; Wine's server lingers a few seconds after the last one.
+# The core and its tests again, built for Windows with the native window
+# (Quellmark.exe) and run under Wine one at a time; the window's tests have
+# prefixes of their own. Wine's servers linger a few seconds after the last one.
+wait_for_wine() {
+    local prefix
+    for prefix in build/windows/wine build/windows/wine-window build/windows/wine-window-144; do
+        [[ ! -d $prefix ]] || WINEPREFIX="$PWD/$prefix" wineserver -w
+    done
+}
 step "Configure for Windows"         cmake --preset windows
 step "Build for Windows"             cmake --build --preset windows
 step "Run Windows tests under Wine"  ctest --preset windows
-step "Wait for Wine to finish"       env WINEPREFIX="$PWD/build/windows/wine" wineserver -w
+step "Wait for Wine to finish"       wait_for_wine
 # Each fuzz target for a bounded time, then the native tests again, built
 # with AddressSanitizer and UBSan and stopping at the first report.
 step "Fuzz (25 s per target)" bash scripts/fuzz.sh 25

@@ -1,9 +1,11 @@
+#include "SessionBus.h"
 #include "ui/Main.h"
 
 #include <QApplication>
 
 int main(int argc, char* argv[])
 {
+    avoidStartingASessionBus();
     QApplication application(argc, argv);
     TMainForm MainForm;
     MainForm.show();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -39,6 +40,19 @@ public:
     }
 
     bool failed() const { return m_failed; }
+
+    // How many bytes `content` writes, counted without keeping them.
+    static std::uint64_t countBytes(const std::function<void(ContentWriter& writer)>& content)
+    {
+        std::uint64_t size = 0;
+        ContentWriter counter([&size](std::string_view bytes) {
+            size += bytes.size();
+            return true;
+        });
+        content(counter);
+        counter.finish();
+        return size;
+    }
 
 private:
     static constexpr std::size_t kCapacity = 64 * 1024;

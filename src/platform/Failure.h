@@ -1,5 +1,7 @@
 #pragma once
 
+#include <exception>
+#include <new>
 #include <string>
 #include <utility>
 #include <variant>
@@ -14,6 +16,26 @@ struct Failure {
     // whom a missing file is no error.
     bool notFound = false;
 };
+
+// What the readers of text files (torrc, Quellmark.ini) say of one that is not.
+inline Failure notText(const std::string& detail)
+{
+    return Failure{"the file is not a text file: " + detail};
+}
+
+inline Failure nulInText(std::size_t at)
+{
+    return notText("it holds a NUL character at byte " + std::to_string(at));
+}
+
+// An exception met where failures become values: running out of memory is
+// the one a large file can cause.
+inline Failure failureFrom(const std::exception& exception)
+{
+    if (dynamic_cast<const std::bad_alloc*>(&exception))
+        return Failure{"there is not enough memory for it"};
+    return Failure{exception.what()};
+}
 
 // The value of an operation that may fail.
 template <typename T>

@@ -1,7 +1,11 @@
 #include "platform/Platform.h"
 
+#include "platform/FileRules.h"
+#include "platform/TemporaryName.h"
+
 #include <cerrno>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -25,10 +29,16 @@ Failure systemFailure(const std::string& what, int error)
 // Closes a descriptor on every path out of a function.
 class FileDescriptor {
 public:
-    explicit FileDescriptor(int fd) : m_fd(fd) {}
+    explicit FileDescriptor(int fd = -1) : m_fd(fd) {}
     ~FileDescriptor() { reset(); }
     FileDescriptor(const FileDescriptor&) = delete;
     FileDescriptor& operator=(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(FileDescriptor&& other) noexcept
+    {
+        reset();
+        m_fd = std::exchange(other.m_fd, -1);
+        return *this;
+    }
 
     int get() const { return m_fd; }
     bool valid() const { return m_fd >= 0; }
@@ -73,6 +83,11 @@ fs::path resolveLinks(fs::path path)
     return path;
 }
 
+fs::path folderOf(const fs::path& file)
+{
+    return file.has_parent_path() ? file.parent_path() : fs::path(".");
+}
+
 mode_t currentUmask()
 {
     const mode_t mask = ::umask(0);
@@ -80,19 +95,76 @@ mode_t currentUmask()
     return mask;
 }
 
-// Opening for writing, without truncating, is the one test that tells
-// whether we may change the file: a rename over it would ignore its bits.
-std::optional<Failure> checkWritable(const fs::path& target, struct stat& info, bool& exists)
+const char* kindOf(mode_t mode)
 {
-    exists = ::stat(target.c_str(), &info) == 0;
-    if (!exists)
-        return errno == ENOENT ? std::nullopt : std::optional(systemFailure(target.string(), errno));
-    if (S_ISDIR(info.st_mode))
-        return systemFailure(target.string(), EISDIR);
-    const FileDescriptor probe(::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
-    if (!probe.valid())
-        return systemFailure(target.string(), errno);
+    if (S_ISFIFO(mode))
+        return "a named pipe";
+    if (S_ISCHR(mode))
+        return "a character device";
+    if (S_ISBLK(mode))
+        return "a block device";
+    if (S_ISSOCK(mode))
+        return "a socket";
+    return "a special file";
+}
+
+std::optional<Failure> checkKind(const std::string& name, mode_t mode)
+{
+    if (S_ISDIR(mode))
+        return systemFailure(name, EISDIR);
+    if (!S_ISREG(mode))
+        return rules::notRegular(name, kindOf(mode));
     return std::nullopt;
+}
+
+// Only a regular file is read or written: a pipe would block the window
+// until someone writes to it, a device never ends. O_NONBLOCK keeps the open
+// itself from waiting; it is cleared once the file is known to be regular.
+std::optional<Failure> openRegular(const fs::path& path, int access, FileDescriptor& fd, struct stat& info)
+{
+    fd = FileDescriptor(::open(path.c_str(), access | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    if (!fd.valid()) {
+        const int error = errno;
+        // A socket, or a pipe no one reads, cannot even be opened: say what it is.
+        struct stat seen {};
+        if (error == ENXIO && ::stat(path.c_str(), &seen) == 0 && !S_ISREG(seen.st_mode))
+            return checkKind(path.string(), seen.st_mode);
+        auto failure = systemFailure(path.string(), error);
+        failure.notFound = error == ENOENT || error == ENOTDIR;
+        return failure;
+    }
+    if (::fstat(fd.get(), &info) != 0)
+        return systemFailure(path.string(), errno);
+    if (auto failure = checkKind(path.string(), info.st_mode))
+        return failure;
+    const int flags = ::fcntl(fd.get(), F_GETFL);
+    if (flags < 0 || ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0)
+        return systemFailure(path.string(), errno);
+    return std::nullopt;
+}
+
+// The rest of an open regular file, from where it stands.
+Expected<std::string> readOpen(int fd, const std::string& name, const struct stat& info)
+{
+    if (static_cast<std::uint64_t>(info.st_size) > rules::kMaxFileSize)
+        return rules::tooLarge(name);
+    std::string bytes;
+    bytes.reserve(static_cast<std::size_t>(info.st_size));
+    char buffer[64 * 1024];
+    for (;;) {
+        const ssize_t count = ::read(fd, buffer, sizeof buffer);
+        if (count == 0)
+            return bytes;
+        if (count < 0) {
+            if (errno == EINTR)
+                continue;
+            return systemFailure(name, errno);
+        }
+        // The file may grow while it is read.
+        if (bytes.size() + static_cast<std::size_t>(count) > rules::kMaxFileSize)
+            return rules::tooLarge(name);
+        bytes.append(buffer, static_cast<std::size_t>(count));
+    }
 }
 
 // Writes the content through a small buffer; false with errno set on failure.
@@ -112,16 +184,118 @@ bool writeContent(int fd, const Content& content)
     return false;
 }
 
-std::optional<Failure> writeTemporary(int fd, const std::string& name, const Content& content,
+// A rename can take no unnamed file, so linking one needs /proc (or, for a
+// privileged process, AT_EMPTY_PATH).
+bool unnamedFilesCanBeLinked()
+{
+#ifdef O_TMPFILE
+    return ::access("/proc/self/fd", X_OK) == 0 || ::geteuid() == 0;
+#else
+    return false;
+#endif
+}
+
+// A new file beside the target, locked while we write it. Unnamed where the
+// file system allows, so that a crash leaves nothing behind; otherwise named
+// as ours (TemporaryName.h), so that the next write removes what a crash
+// left, and the lock tells that write whether its writer still runs.
+class Temporary {
+public:
+    explicit Temporary(const fs::path& target) : m_folder(folderOf(target)), m_targetName(target.filename()) {}
+    ~Temporary()
+    {
+        if (!m_name.empty())
+            ::unlink(m_name.c_str());
+    }
+    Temporary(const Temporary&) = delete;
+    Temporary& operator=(const Temporary&) = delete;
+
+    // Returns 0, or the error that stopped it.
+    int create()
+    {
+#ifdef O_TMPFILE
+        if (unnamedFilesCanBeLinked()) {
+            m_fd = FileDescriptor(::open(m_folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
+            if (m_fd.valid())
+                return lock();
+        }
+#endif
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            const fs::path name = m_folder / temporaryNameFor(m_targetName);
+            m_fd = FileDescriptor(::open(name.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW, 0600));
+            if (m_fd.valid()) {
+                m_name = name;
+                return lock();
+            }
+            if (errno != EEXIST)
+                return errno;
+        }
+        return EEXIST;
+    }
+
+    int fd() const { return m_fd.get(); }
+
+    // Closes the written file and puts it in the target's place. Returns 0,
+    // or the error that stopped it.
+    int moveOver(const fs::path& target)
+    {
+        if (m_name.empty())
+            if (const int error = linkUnnamed())
+                return error;
+        if (::rename(m_name.c_str(), target.c_str()) != 0)
+            return errno;
+        m_name.clear();
+        return ::close(m_fd.release()) == 0 ? 0 : errno;
+    }
+
+private:
+    int lock() { return ::flock(m_fd.get(), LOCK_EX) == 0 ? 0 : errno; }
+
+    // For the instant before the rename it has a name of ours, like any other.
+    int linkUnnamed()
+    {
+        const std::string self = "/proc/self/fd/" + std::to_string(m_fd.get());
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            const fs::path name = m_folder / temporaryNameFor(m_targetName);
+            if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) != 0
+                && (errno == EEXIST || ::linkat(m_fd.get(), "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH) != 0)) {
+                if (errno == EEXIST)
+                    continue;
+                return errno;
+            }
+            m_name = name;
+            return 0;
+        }
+        return EEXIST;
+    }
+
+    fs::path m_folder;
+    fs::path m_targetName;
+    FileDescriptor m_fd;
+    fs::path m_name; // while a named file exists that is ours to remove
+};
+
+// Gives the temporary file the target's owner and group where we may; where
+// we may not, a rename would take the file from its owner.
+bool keepOwner(int fd, const struct stat& original)
+{
+    struct stat mine {};
+    if (::fstat(fd, &mine) != 0)
+        return false;
+    if (mine.st_uid == original.st_uid && mine.st_gid == original.st_gid)
+        return true;
+    return ::fchown(fd, mine.st_uid == original.st_uid ? uid_t(-1) : original.st_uid,
+               mine.st_gid == original.st_gid ? gid_t(-1) : original.st_gid)
+        == 0;
+}
+
+std::optional<Failure> fillTemporary(int fd, const std::string& name, const Content& content,
     const struct stat* original)
 {
+    // After fchown, which clears the set-id bits.
     const mode_t mode = original ? (original->st_mode & 07777) : (0666 & ~currentUmask());
     if (::fchmod(fd, mode) != 0)
         return systemFailure(name, errno);
-    // Root rewriting a user's file must not take it over; failing to keep the
-    // owner is harmless for anyone else, so it is not an error.
-    if (original && ::geteuid() == 0)
-        (void)!::fchown(fd, original->st_uid, original->st_gid);
     if (!writeContent(fd, content))
         return systemFailure(name, errno);
     if (::fsync(fd) != 0)
@@ -131,9 +305,120 @@ std::optional<Failure> writeTemporary(int fd, const std::string& name, const Con
 
 void syncFolder(const fs::path& folder)
 {
-    const FileDescriptor fd(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const FileDescriptor fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (fd.valid())
         ::fsync(fd.get());
+}
+
+// Ours, and no longer written: a running writer holds its lock.
+void removeIfStale(const fs::path& candidate)
+{
+    const FileDescriptor fd(::open(candidate.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    struct stat opened {};
+    if (!fd.valid() || ::fstat(fd.get(), &opened) != 0 || !S_ISREG(opened.st_mode) || opened.st_uid != ::geteuid())
+        return;
+    if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0)
+        return;
+    struct stat named {};
+    if (::lstat(candidate.c_str(), &named) == 0 && named.st_dev == opened.st_dev && named.st_ino == opened.st_ino)
+        ::unlink(candidate.c_str());
+}
+
+// What a crash or kill of an earlier write left beside the target.
+void removeStaleTemporaries(const fs::path& target)
+{
+    const fs::path targetName = target.filename();
+    std::error_code error;
+    for (fs::directory_iterator it(folderOf(target), error), end; !error && it != end; it.increment(error)) {
+        if (isTemporaryNameOf(it->path().filename(), targetName))
+            removeIfStale(it->path());
+    }
+}
+
+void putBack(int fd, std::string_view old)
+{
+    (void)!(::lseek(fd, 0, SEEK_SET) == 0 && writeAll(fd, old)
+        && ::ftruncate(fd, static_cast<off_t>(old.size())) == 0 && ::fsync(fd) == 0);
+}
+
+// Overwrites the file itself, which keeps its owner, group, rights and every
+// other name it has. A failed write puts the old bytes back; a crash during
+// it can leave the file part new, part old (see docs/RELIABILITY.md).
+std::optional<Failure> rewriteInPlace(const fs::path& target, const Content& content)
+{
+    const std::string name = target.string();
+    FileDescriptor fd;
+    struct stat info {};
+    if (auto failure = openRegular(target, O_RDWR, fd, info))
+        return failure;
+    const auto old = readOpen(fd.get(), name, info);
+    if (!old)
+        return old.failure();
+    const std::uint64_t size = ContentWriter::countBytes(content);
+#ifdef FALLOC_FL_KEEP_SIZE
+    // Room for the new content is taken first: a full disk then stops the
+    // write before any byte has changed.
+    if (size > old.value().size() && ::fallocate(fd.get(), FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(size)) != 0
+        && errno != EOPNOTSUPP && errno != ENOSYS)
+        return systemFailure(name, errno);
+#endif
+    int error = 0;
+    try {
+        if (::lseek(fd.get(), 0, SEEK_SET) != 0 || !writeContent(fd.get(), content)
+            || ::ftruncate(fd.get(), static_cast<off_t>(size)) != 0 || ::fsync(fd.get()) != 0)
+            error = errno;
+    } catch (...) {
+        putBack(fd.get(), old.value());
+        throw;
+    }
+    if (error == 0)
+        return std::nullopt;
+    putBack(fd.get(), old.value());
+    return systemFailure(name, error);
+}
+
+std::optional<Failure> replaceResolved(const fs::path& target, const Content& content)
+{
+    const std::string name = target.string();
+    struct stat info {};
+    bool exists = false;
+    {
+        // Opening for writing, without truncating, is the one test that
+        // tells whether we may change the file: a rename would ignore its bits.
+        FileDescriptor probe;
+        auto failure = openRegular(target, O_WRONLY, probe, info);
+        if (failure && !failure->notFound)
+            return failure;
+        exists = !failure;
+    }
+    // A rename would leave the file's other names with the old content.
+    if (exists && info.st_nlink > 1)
+        return rewriteInPlace(target, content);
+
+    Temporary temporary(target);
+    if (const int error = temporary.create()) {
+        if (exists)
+            return rewriteInPlace(target, content);
+        return systemFailure("cannot create a file beside " + name, error);
+    }
+    if (exists && !keepOwner(temporary.fd(), info))
+        return rewriteInPlace(target, content);
+    // Failures name the user's file: the temporary one is gone when they read it.
+    if (auto failure = fillTemporary(temporary.fd(), name, content, exists ? &info : nullptr))
+        return failure;
+    if (const int error = temporary.moveOver(target))
+        return systemFailure(name, error);
+    syncFolder(folderOf(target));
+    removeStaleTemporaries(target);
+    return std::nullopt;
+}
+
+// What a failure to allocate is called here, for the user.
+Failure failureOf(const std::string& name, const std::exception& exception)
+{
+    if (dynamic_cast<const std::bad_alloc*>(&exception))
+        return systemFailure(name, ENOMEM);
+    return Failure{name + ": " + exception.what()};
 }
 
 } // namespace
@@ -150,31 +435,16 @@ std::string utf8FromPath(const fs::path& path)
 
 Expected<std::string> readFile(const fs::path& path)
 {
-    const FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
-    if (!fd.valid()) {
-        auto failure = systemFailure(path.string(), errno);
-        failure.notFound = errno == ENOENT || errno == ENOTDIR;
-        return failure;
-    }
-    struct stat info {};
-    if (::fstat(fd.get(), &info) != 0)
-        return systemFailure(path.string(), errno);
-    if (S_ISDIR(info.st_mode))
-        return systemFailure(path.string(), EISDIR);
-    std::string bytes;
-    if (S_ISREG(info.st_mode))
-        bytes.reserve(static_cast<std::size_t>(info.st_size));
-    char buffer[64 * 1024];
-    for (;;) {
-        const ssize_t count = ::read(fd.get(), buffer, sizeof buffer);
-        if (count == 0)
-            return bytes;
-        if (count < 0) {
-            if (errno == EINTR)
-                continue;
-            return systemFailure(path.string(), errno);
-        }
-        bytes.append(buffer, static_cast<std::size_t>(count));
+    if (rules::holdsNul(path))
+        return rules::nulInPath();
+    try {
+        FileDescriptor fd;
+        struct stat info {};
+        if (auto failure = openRegular(path, O_RDONLY, fd, info))
+            return *failure;
+        return readOpen(fd.get(), path.string(), info);
+    } catch (const std::exception& exception) {
+        return failureOf(path.string(), exception);
     }
 }
 
@@ -185,30 +455,13 @@ std::optional<Failure> replaceFile(const fs::path& path, std::string_view bytes)
 
 std::optional<Failure> replaceFile(const fs::path& path, const Content& content)
 {
-    const fs::path target = resolveLinks(path);
-    struct stat info {};
-    bool exists = false;
-    if (auto failure = checkWritable(target, info, exists))
-        return failure;
-
-    std::string temporary = target.string() + ".XXXXXX";
-    FileDescriptor fd(::mkstemp(temporary.data()));
-    if (!fd.valid())
-        return systemFailure("cannot create a file beside " + target.string(), errno);
-
-    // Failures name the user's file: the temporary one is gone when they read it.
-    auto failure = writeTemporary(fd.get(), target.string(), content, exists ? &info : nullptr);
-    if (!failure && ::close(fd.release()) != 0)
-        failure = systemFailure(target.string(), errno);
-    if (!failure && ::rename(temporary.c_str(), target.c_str()) != 0)
-        failure = systemFailure(target.string(), errno);
-    if (failure) {
-        fd.reset();
-        ::unlink(temporary.c_str());
-        return failure;
+    if (rules::holdsNul(path))
+        return rules::nulInPath();
+    try {
+        return replaceResolved(resolveLinks(path), content);
+    } catch (const std::exception& exception) {
+        return failureOf(path.string(), exception);
     }
-    syncFolder(target.parent_path());
-    return std::nullopt;
 }
 
 LockState probeLock(const fs::path& lockFile)
@@ -230,6 +483,8 @@ LockState probeLock(const fs::path& lockFile)
 
 std::optional<Failure> openWithShell(const fs::path& path, NativeWindow)
 {
+    if (rules::holdsNul(path))
+        return rules::nulInPath();
     // Everything the children need is prepared before fork: after it only
     // async-signal-safe calls are allowed in a threaded program.
     std::string file = path.string();

@@ -1,7 +1,10 @@
 #include "platform/Platform.h"
 
+#include "platform/FileRules.h"
+#include "platform/TemporaryName.h"
+
 #include <algorithm>
-#include <atomic>
+#include <new>
 #include <string>
 #include <utility>
 #include <vector>
@@ -123,10 +126,27 @@ fs::path resolveLink(const fs::path& path)
     }
 }
 
+// Only a file on a disk is read or written: a pipe or a device (CON, NUL,
+// COM1) would block or never end.
+std::optional<Failure> checkOnDisk(const fs::path& given, HANDLE file)
+{
+    switch (::GetFileType(file)) {
+    case FILE_TYPE_DISK:
+        return std::nullopt;
+    case FILE_TYPE_PIPE:
+        return rules::notRegular(utf8FromPath(given), "a named pipe");
+    case FILE_TYPE_CHAR:
+        return rules::notRegular(utf8FromPath(given), "a character device");
+    default:
+        return rules::notRegular(utf8FromPath(given), "a special file");
+    }
+}
+
 // A rename would succeed over a read-only file, and so would opening it for
 // writing where the system lets an administrator through: the attribute is
-// the user's "do not change", so it is checked first.
-std::optional<Failure> checkWritable(const fs::path& given, const fs::path& target, bool& exists)
+// the user's "do not change", so it is checked first. `links` is the number
+// of names the file has.
+std::optional<Failure> checkWritable(const fs::path& given, const fs::path& target, bool& exists, DWORD& links)
 {
     const DWORD attributes = ::GetFileAttributesW(target.c_str());
     exists = attributes != INVALID_FILE_ATTRIBUTES;
@@ -144,17 +164,20 @@ std::optional<Failure> checkWritable(const fs::path& given, const fs::path& targ
         nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!probe.valid())
         return systemFailure(given, ::GetLastError());
+    if (auto failure = checkOnDisk(given, probe.get()))
+        return failure;
+    BY_HANDLE_FILE_INFORMATION information {};
+    links = ::GetFileInformationByHandle(probe.get(), &information) ? information.nNumberOfLinks : 1;
     return std::nullopt;
 }
 
-// A new file beside the target, with a name no one else uses.
+// A new file beside the target, named as ours (TemporaryName.h) so that one a
+// crash left is removed at the next write. Opened unshared: while we write
+// it, no other copy of the program can remove it.
 Handle createTemporary(const fs::path& target, fs::path& temporary, DWORD& error)
 {
-    static std::atomic<unsigned> counter = 0;
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const auto suffix = L"." + std::to_wstring(::GetCurrentProcessId()) + L"-" + std::to_wstring(++counter) + L".tmp";
-        temporary = target;
-        temporary += suffix;
+        temporary = target.parent_path() / temporaryNameFor(target.filename());
         Handle file(::CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
             nullptr));
         if (file.valid())
@@ -164,6 +187,22 @@ Handle createTemporary(const fs::path& target, fs::path& temporary, DWORD& error
             break;
     }
     return Handle(INVALID_HANDLE_VALUE);
+}
+
+// What a crash or kill of an earlier write left beside the target. One that
+// another copy of the program is still writing is open unshared and stays.
+void removeStaleTemporaries(const fs::path& target)
+{
+    const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(L".");
+    WIN32_FIND_DATAW found {};
+    const HANDLE search = ::FindFirstFileW((folder / L"*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE)
+        return;
+    do {
+        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && isTemporaryNameOf(found.cFileName, target.filename()))
+            ::DeleteFileW((folder / found.cFileName).c_str());
+    } while (::FindNextFileW(search, &found));
+    ::FindClose(search);
 }
 
 // What a user may have set on the file and expects to stay: the rename
@@ -211,6 +250,125 @@ DWORD writeAndMove(Handle& file, const fs::path& temporary, const fs::path& targ
     return ERROR_SUCCESS;
 }
 
+// The rest of an open file on a disk, from where it stands.
+Expected<std::string> readOpen(HANDLE file, const fs::path& given)
+{
+    std::string bytes;
+    LARGE_INTEGER size {};
+    if (::GetFileSizeEx(file, &size)) {
+        if (static_cast<std::uint64_t>(size.QuadPart) > rules::kMaxFileSize)
+            return rules::tooLarge(utf8FromPath(given));
+        bytes.reserve(static_cast<std::size_t>(size.QuadPart));
+    }
+    std::vector<char> buffer(64 * 1024);
+    for (;;) {
+        DWORD count = 0;
+        if (!::ReadFile(file, buffer.data(), static_cast<DWORD>(buffer.size()), &count, nullptr))
+            return systemFailure(given, ::GetLastError());
+        if (count == 0)
+            return bytes;
+        // The file may grow while it is read.
+        if (bytes.size() + count > rules::kMaxFileSize)
+            return rules::tooLarge(utf8FromPath(given));
+        bytes.append(buffer.data(), count);
+    }
+}
+
+bool seek(HANDLE file, std::uint64_t offset)
+{
+    LARGE_INTEGER to {};
+    to.QuadPart = static_cast<LONGLONG>(offset);
+    return ::SetFilePointerEx(file, to, nullptr, FILE_BEGIN) != 0;
+}
+
+void putBack(HANDLE file, std::string_view old)
+{
+    (void)!(seek(file, 0) && writeAll(file, old) && seek(file, old.size()) && ::SetEndOfFile(file)
+        && ::FlushFileBuffers(file));
+}
+
+// Overwrites the file itself, which keeps its other names (hard links), its
+// owner and its access rights. A failed write puts the old bytes back; a
+// crash during it can leave the file part new, part old (see
+// docs/RELIABILITY.md).
+std::optional<Failure> rewriteInPlace(const fs::path& given, const fs::path& target, const Content& content)
+{
+    const Handle file(::CreateFileW(target.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file.valid())
+        return systemFailure(given, ::GetLastError());
+    if (auto failure = checkOnDisk(given, file.get()))
+        return failure;
+    const auto old = readOpen(file.get(), given);
+    if (!old)
+        return old.failure();
+    const std::uint64_t size = ContentWriter::countBytes(content);
+    // Room for the new content is taken first: a full disk then stops the
+    // write before any byte has changed.
+    FILE_ALLOCATION_INFO allocation {};
+    allocation.AllocationSize.QuadPart = static_cast<LONGLONG>(size);
+    if (size > old.value().size()
+        && !::SetFileInformationByHandle(file.get(), FileAllocationInfo, &allocation, sizeof allocation)
+        && ::GetLastError() == ERROR_DISK_FULL)
+        return systemFailure(given, ERROR_DISK_FULL);
+    DWORD error = ERROR_SUCCESS;
+    try {
+        if (!seek(file.get(), 0))
+            error = ::GetLastError();
+        else if (error = writeContent(file.get(), content); error == ERROR_SUCCESS
+                 && !(seek(file.get(), size) && ::SetEndOfFile(file.get()) && ::FlushFileBuffers(file.get())))
+            error = ::GetLastError();
+    } catch (...) {
+        putBack(file.get(), old.value());
+        throw;
+    }
+    if (error == ERROR_SUCCESS)
+        return std::nullopt;
+    putBack(file.get(), old.value());
+    return systemFailure(given, error);
+}
+
+std::optional<Failure> replaceResolved(const fs::path& given, const fs::path& target, const Content& content)
+{
+    bool exists = false;
+    DWORD links = 1;
+    if (auto failure = checkWritable(given, target, exists, links))
+        return failure;
+    // A rename would leave the file's other names with the old content.
+    if (exists && links > 1)
+        return rewriteInPlace(given, target, content);
+
+    fs::path temporary;
+    DWORD error = ERROR_SUCCESS;
+    Handle file = createTemporary(target, temporary, error);
+    if (!file.valid()) {
+        if (exists)
+            return rewriteInPlace(given, target, content);
+        return Failure{"cannot create a file beside " + utf8FromPath(given) + ": " + systemMessage(error)};
+    }
+    try {
+        error = writeAndMove(file, temporary, target, exists, content);
+    } catch (...) {
+        file.reset();
+        ::DeleteFileW(temporary.c_str());
+        throw;
+    }
+    if (error != ERROR_SUCCESS) {
+        file.reset();
+        ::DeleteFileW(temporary.c_str());
+        return systemFailure(given, error);
+    }
+    removeStaleTemporaries(target);
+    return std::nullopt;
+}
+
+Failure failureOf(const fs::path& given, const std::exception& exception)
+{
+    if (dynamic_cast<const std::bad_alloc*>(&exception))
+        return systemFailure(given, ERROR_NOT_ENOUGH_MEMORY);
+    return Failure{utf8FromPath(given) + ": " + exception.what()};
+}
+
 // ShellExecuteW reports failures with its own codes; each has a system error
 // of the same meaning, whose text the system can give.
 DWORD errorFromShellResult(INT_PTR result)
@@ -252,26 +410,22 @@ std::string utf8FromPath(const fs::path& path)
 
 Expected<std::string> readFile(const fs::path& path)
 {
-    const Handle file(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-        FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
-    if (!file.valid()) {
-        const DWORD error = ::GetLastError();
-        auto failure = systemFailure(path, error);
-        failure.notFound = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
-        return failure;
-    }
-    std::string bytes;
-    LARGE_INTEGER size {};
-    if (::GetFileSizeEx(file.get(), &size))
-        bytes.reserve(static_cast<std::size_t>(size.QuadPart));
-    std::vector<char> buffer(64 * 1024);
-    for (;;) {
-        DWORD count = 0;
-        if (!::ReadFile(file.get(), buffer.data(), static_cast<DWORD>(buffer.size()), &count, nullptr))
-            return systemFailure(path, ::GetLastError());
-        if (count == 0)
-            return bytes;
-        bytes.append(buffer.data(), count);
+    if (rules::holdsNul(path))
+        return rules::nulInPath();
+    try {
+        const Handle file(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+            FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+        if (!file.valid()) {
+            const DWORD error = ::GetLastError();
+            auto failure = systemFailure(path, error);
+            failure.notFound = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+            return failure;
+        }
+        if (auto failure = checkOnDisk(path, file.get()))
+            return *failure;
+        return readOpen(file.get(), path);
+    } catch (const std::exception& exception) {
+        return failureOf(path, exception);
     }
 }
 
@@ -282,24 +436,13 @@ std::optional<Failure> replaceFile(const fs::path& path, std::string_view bytes)
 
 std::optional<Failure> replaceFile(const fs::path& path, const Content& content)
 {
-    const fs::path target = resolveLink(path);
-    bool exists = false;
-    if (auto failure = checkWritable(path, target, exists))
-        return failure;
-
-    fs::path temporary;
-    DWORD error = ERROR_SUCCESS;
-    Handle file = createTemporary(target, temporary, error);
-    if (!file.valid())
-        return Failure{"cannot create a file beside " + utf8FromPath(path) + ": " + systemMessage(error)};
-
-    error = writeAndMove(file, temporary, target, exists, content);
-    if (error != ERROR_SUCCESS) {
-        file.reset();
-        ::DeleteFileW(temporary.c_str());
-        return systemFailure(path, error);
+    if (rules::holdsNul(path))
+        return rules::nulInPath();
+    try {
+        return replaceResolved(path, resolveLink(path), content);
+    } catch (const std::exception& exception) {
+        return failureOf(path, exception);
     }
-    return std::nullopt;
 }
 
 LockState probeLock(const fs::path& lockFile)
@@ -325,6 +468,8 @@ LockState probeLock(const fs::path& lockFile)
 
 std::optional<Failure> openWithShell(const fs::path& path, NativeWindow owner)
 {
+    if (rules::holdsNul(path))
+        return rules::nulInPath();
     const auto result = reinterpret_cast<INT_PTR>(
         ::ShellExecuteW(reinterpret_cast<HWND>(owner), L"open", path.c_str(), nullptr, nullptr, SW_SHOWNORMAL));
     if (result <= 32)
@@ -338,8 +483,13 @@ fs::path executableFolder()
     std::wstring module(MAX_PATH, L'\0');
     for (;;) {
         const DWORD length = ::GetModuleFileNameW(nullptr, module.data(), static_cast<DWORD>(module.size()));
-        if (length == 0)
-            return fs::current_path();
+        if (length == 0) {
+            // Asked of the system, not of std::filesystem, whose file
+            // operations would bring a stream library into the program.
+            std::wstring folder(::GetCurrentDirectoryW(0, nullptr), L'\0');
+            folder.resize(::GetCurrentDirectoryW(static_cast<DWORD>(folder.size()), folder.data()));
+            return fs::path(folder);
+        }
         if (length < module.size()) {
             module.resize(length);
             return fs::path(module).parent_path();

@@ -1,5 +1,7 @@
 #include "settings/IniDocument.h"
 
+#include "text/LineReader.h"
+
 #include <algorithm>
 
 namespace settings {
@@ -45,22 +47,6 @@ bool sameName(std::string_view a, std::string_view b)
         [](char x, char y) { return asciiLower(x) == asciiLower(y); });
 }
 
-// Cuts off the next line, ended by CR LF, CR or LF (or by the end).
-std::string_view takeLine(std::string_view& rest)
-{
-    // A plain loop: find_first_of tries each byte against the set in turn.
-    const auto end = static_cast<std::size_t>(
-        std::find_if(rest.begin(), rest.end(), [](char c) { return c == '\r' || c == '\n'; }) - rest.begin());
-    const auto line = rest.substr(0, end);
-    if (end == rest.size()) {
-        rest = {};
-        return line;
-    }
-    const bool crlf = rest[end] == '\r' && end + 1 < rest.size() && rest[end + 1] == '\n';
-    rest.remove_prefix(end + (crlf ? 2 : 1));
-    return line;
-}
-
 std::optional<std::string_view> sectionHeader(std::string_view line)
 {
     if (line.size() < 2 || line.front() != '[' || line.back() != ']')
@@ -86,8 +72,9 @@ IniDocument IniDocument::parse(std::string_view bytes)
 
     IniDocument document;
     Section* current = nullptr;
-    while (!bytes.empty()) {
-        const auto line = trim(takeLine(bytes));
+    text::LineReader reader(bytes);
+    while (const auto read = reader.next()) {
+        const auto line = trim(*read);
         if (line.empty() || line.front() == ';')
             continue;
         if (const auto name = sectionHeader(line))

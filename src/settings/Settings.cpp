@@ -4,6 +4,9 @@
 #include "settings/ExitValue.h"
 #include "settings/IniDocument.h"
 
+#include <exception>
+#include <utility>
+
 namespace settings {
 
 namespace {
@@ -24,17 +27,42 @@ std::string message(std::string_view action, const platform::Failure& failure)
     return "Failed to " + std::string(action) + ' ' + std::string(kFileName) + ": " + failure.text;
 }
 
-} // namespace
-
-LoadOutcome load(const std::filesystem::path& folder, const std::string& currentExecutable,
-    const std::string& currentConfiguration)
+// Converted as every other text: a narrow path would bring in the C++
+// library's locale conversions, which the Windows program need not carry.
+std::filesystem::path settingsFile(const std::filesystem::path& folder)
 {
-    LoadOutcome outcome;
-    outcome.executable = currentExecutable;
-    outcome.configuration = currentConfiguration;
+    return folder / platform::pathFromUtf8(std::string(kFileName));
+}
+
+// A NUL means another encoding (UTF-16, as Notepad's "Unicode" writes it) or
+// no text at all: read as UTF-8 it would give nothing, and a save would
+// then overwrite what the user has.
+platform::Expected<std::string> readSettings(const std::filesystem::path& path)
+{
+    auto bytes = platform::readFile(path);
+    if (!bytes)
+        return bytes;
+    if (const auto nul = bytes.value().find('\0'); nul != std::string::npos)
+        return platform::nulInText(nul);
+    return bytes;
+}
+
+// A line break or NUL would end the value's line: what follows would be read
+// back as other keys and sections.
+std::optional<platform::Failure> unwritable(std::string_view key, std::string_view value)
+{
+    const auto at = value.find_first_of(std::string_view("\r\n\0", 3));
+    if (at == std::string_view::npos)
+        return std::nullopt;
+    const char* what = value[at] == '\0' ? "a NUL character" : "a line break";
+    return platform::Failure{"the value of " + std::string(key) + " holds " + what + ", which the file cannot keep"};
+}
+
+LoadOutcome loadFile(const std::filesystem::path& folder, LoadOutcome outcome)
+{
     // Only a file that is not there means "no settings yet": one we cannot
     // even look at is reported, instead of passing silently as a first run.
-    const auto bytes = platform::readFile(folder / kFileName);
+    const auto bytes = readSettings(settingsFile(folder));
     if (!bytes && bytes.failure().notFound)
         return outcome;
     outcome.fileFound = true;
@@ -48,29 +76,70 @@ LoadOutcome load(const std::filesystem::path& folder, const std::string& current
         outcome.setNodeCount = true;
         outcome.chosenEntries = chosenEntriesFromExit(exit);
     }
-    outcome.executable = document.value(kSection, kExecutableKey, currentExecutable);
-    outcome.configuration = document.value(kSection, kConfigurationKey, currentConfiguration);
+    outcome.executable = document.value(kSection, kExecutableKey, outcome.executable);
+    outcome.configuration = document.value(kSection, kConfigurationKey, outcome.configuration);
     return outcome;
+}
+
+// What we could not read we must not overwrite: it would be lost.
+platform::Expected<IniDocument> readForSave(const std::filesystem::path& path)
+{
+    const auto bytes = readSettings(path);
+    if (bytes)
+        return IniDocument::parse(bytes.value());
+    if (!bytes.failure().notFound)
+        return bytes.failure();
+    return IniDocument();
+}
+
+std::optional<platform::Failure> writeDocument(const std::filesystem::path& path, IniDocument& document,
+    const std::vector<std::string>& chosenEntries, const std::string& executable, const std::string& configuration)
+{
+    const std::string exit = exitValue(chosenEntries);
+    for (const auto& [key, value] : {std::pair(kExitKey, std::string_view(exit)),
+             std::pair(kExecutableKey, std::string_view(executable)),
+             std::pair(kConfigurationKey, std::string_view(configuration))}) {
+        if (auto failure = unwritable(key, value))
+            return failure;
+        document.setValue(kSection, key, value);
+    }
+    return platform::replaceFile(path, document.serialize());
+}
+
+} // namespace
+
+LoadOutcome load(const std::filesystem::path& folder, const std::string& currentExecutable,
+    const std::string& currentConfiguration)
+{
+    LoadOutcome outcome;
+    outcome.executable = currentExecutable;
+    outcome.configuration = currentConfiguration;
+    try {
+        return loadFile(folder, outcome);
+    } catch (const std::exception& exception) {
+        outcome.fileFound = true;
+        outcome.message = message(kRead, platform::failureFrom(exception));
+        return outcome;
+    }
 }
 
 std::optional<std::string> save(const std::filesystem::path& folder,
     const std::vector<std::string>& chosenEntries, const std::string& executable,
     const std::string& configuration)
 {
-    const auto path = folder / kFileName;
-    IniDocument document;
-    // What we could not read we must not overwrite: it would be lost.
-    const auto bytes = platform::readFile(path);
-    if (bytes)
-        document = IniDocument::parse(bytes.value());
-    else if (!bytes.failure().notFound)
-        return message(kCreate, bytes.failure());
-    document.setValue(kSection, kExitKey, exitValue(chosenEntries));
-    document.setValue(kSection, kExecutableKey, executable);
-    document.setValue(kSection, kConfigurationKey, configuration);
-    if (const auto failure = platform::replaceFile(path, document.serialize()))
-        return message(kWrite, *failure);
-    return std::nullopt;
+    const auto path = settingsFile(folder);
+    std::string_view action = kCreate;
+    try {
+        auto document = readForSave(path);
+        if (!document)
+            return message(kCreate, document.failure());
+        action = kWrite;
+        if (const auto failure = writeDocument(path, document.value(), chosenEntries, executable, configuration))
+            return message(kWrite, *failure);
+        return std::nullopt;
+    } catch (const std::exception& exception) {
+        return message(action, platform::failureFrom(exception));
+    }
 }
 
 } // namespace settings

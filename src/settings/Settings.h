@@ -28,7 +28,8 @@ LoadOutcome load(const std::filesystem::path& folder, const std::string& current
 
 // Writes the choices, keeping whatever else the file holds. Returns the
 // message for the user, or nullopt when saved. A failure leaves the
-// previous file as it was.
+// previous file as it was. A value holding a line break or a NUL is a write
+// failure: the file could not give it back.
 std::optional<std::string> save(const std::filesystem::path& folder,
     const std::vector<std::string>& chosenEntries, const std::string& executable,
     const std::string& configuration);

@@ -43,7 +43,26 @@ std::optional<platform::Failure> SystemShell::open(const std::filesystem::path& 
     return platform::openWithShell(file, m_owner ? m_owner() : 0);
 }
 
-StartOutcome runStart(const StartInput& input, Shell& shell)
+namespace {
+
+// A step that can fail: what the user is told and which edit gets focus.
+struct Step {
+    const char* prefix;
+    StartOutcome::Focus focus;
+};
+
+constexpr Step kRead = {"Failed to read torrc: ", StartOutcome::Focus::Configuration};
+constexpr Step kWrite = {"Failed to write torrc: ", StartOutcome::Focus::Configuration};
+constexpr Step kLaunch = {"Failed to execute firefox.exe: ", StartOutcome::Focus::Executable};
+
+StartOutcome failedAt(const Step& step, const platform::Failure& failure)
+{
+    return failed(step.prefix, failure, step.focus);
+}
+
+// `step` follows the steps, so that an exception is told as a failure of
+// the one it stopped.
+StartOutcome runSteps(const StartInput& input, Shell& shell, const Step*& step)
 {
     using Focus = StartOutcome::Focus;
     if (input.executablePath.empty())
@@ -58,16 +77,30 @@ StartOutcome runStart(const StartInput& input, Shell& shell)
 
     auto text = readTorrc(torrcPath);
     if (!text)
-        return failed("Failed to read torrc: ", text.failure(), Focus::Configuration);
+        return failedAt(kRead, text.failure());
 
     const std::string value = editExitNodes(text.value(), input.chosenEntries);
+    step = &kWrite;
     if (auto failure = writeTorrc(torrcPath, text.value()))
-        return failed("Failed to write torrc: ", *failure, Focus::Configuration);
+        return failedAt(kWrite, *failure);
 
+    step = &kLaunch;
     if (auto failure = shell.open(platform::pathFromUtf8(input.executablePath)))
-        return failed("Failed to execute firefox.exe: ", *failure, Focus::Executable);
+        return failedAt(kLaunch, *failure);
 
     return {{}, Focus::None, false, "Nodes: " + (value.empty() ? std::string("0") : value)};
+}
+
+} // namespace
+
+StartOutcome runStart(const StartInput& input, Shell& shell)
+{
+    const Step* step = &kRead;
+    try {
+        return runSteps(input, shell, step);
+    } catch (const std::exception& exception) {
+        return failedAt(*step, platform::failureFrom(exception));
+    }
 }
 
 } // namespace torrc

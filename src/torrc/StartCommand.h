@@ -49,6 +49,8 @@ struct StartInput {
 // Checks both paths, refuses to touch torrc while a Tor runs from its folder,
 // rewrites the exit-node line of torrc, opens the browser and returns the log
 // line. Stops at the first failure; what was done before it stays done.
+// Whatever goes wrong, running out of memory included, comes back as the
+// failure of the step it stopped.
 StartOutcome runStart(const StartInput& input, Shell& shell);
 
 } // namespace torrc

@@ -1,8 +1,8 @@
 #include "torrc/TorrcText.h"
 
 #include "platform/Platform.h"
+#include "text/LineReader.h"
 
-#include <algorithm>
 #include <cstring>
 
 namespace torrc {
@@ -44,46 +44,15 @@ bool isUtf16(Encoding encoding)
     return encoding == Encoding::Utf16LE || encoding == Encoding::Utf16BE;
 }
 
-platform::Failure notText(std::string detail)
-{
-    return platform::Failure{"the file is not a text file: " + std::move(detail)};
-}
-
-platform::Failure nulAt(std::size_t at)
-{
-    return notText("it holds a NUL character at byte " + std::to_string(at));
-}
-
-// The byte at `at` or after it that equals `c`, or the end.
-std::size_t findByte(std::string_view bytes, std::size_t at, char c)
-{
-    const void* found = std::memchr(bytes.data() + at, c, bytes.size() - at);
-    return found ? static_cast<std::size_t>(static_cast<const char*>(found) - bytes.data()) : bytes.size();
-}
-
-// One-byte code units: the breaks are found with memchr, since a large file
-// is almost all line content and a byte-by-byte loop would dominate Start.
+// One-byte code units: a NUL anywhere means the file is not text.
 std::optional<platform::Failure> splitBytes(std::string_view bytes, std::size_t start,
     std::vector<std::string_view>& lines)
 {
-    if (const std::size_t nul = findByte(bytes, start, '\0'); nul < bytes.size())
-        return nulAt(nul);
-    std::size_t lineStart = start;
-    std::size_t nextCr = findByte(bytes, start, '\r');
-    std::size_t nextLf = findByte(bytes, start, '\n');
-    while (lineStart < bytes.size()) {
-        const std::size_t lineEnd = std::min(nextCr, nextLf);
-        lines.push_back(bytes.substr(lineStart, lineEnd - lineStart));
-        if (lineEnd == bytes.size())
-            break;
-        lineStart = lineEnd + 1;
-        if (bytes[lineEnd] == '\r' && lineStart < bytes.size() && bytes[lineStart] == '\n')
-            ++lineStart;
-        if (nextCr < lineStart)
-            nextCr = findByte(bytes, lineStart, '\r');
-        if (nextLf < lineStart)
-            nextLf = findByte(bytes, lineStart, '\n');
-    }
+    if (const void* nul = std::memchr(bytes.data() + start, '\0', bytes.size() - start))
+        return platform::nulInText(static_cast<std::size_t>(static_cast<const char*>(nul) - bytes.data()));
+    text::LineReader reader(bytes.substr(start));
+    while (const auto line = reader.next())
+        lines.push_back(*line);
     return std::nullopt;
 }
 
@@ -98,13 +67,13 @@ std::optional<platform::Failure> splitUtf16(std::string_view bytes, std::size_t 
     std::vector<std::string_view>& lines)
 {
     if ((bytes.size() - start) % 2 != 0)
-        return notText("its UTF-16 text ends in the middle of a character");
+        return platform::notText("its UTF-16 text ends in the middle of a character");
     std::size_t lineStart = start;
     std::size_t at = start;
     while (at < bytes.size()) {
         const char32_t c = unitAt(bytes, at, bigEndian);
         if (c == kNul)
-            return nulAt(at);
+            return platform::nulInText(at);
         if (c != kCr && c != kLf) {
             at += 2;
             continue;

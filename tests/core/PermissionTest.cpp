@@ -44,8 +44,11 @@ TEST(Permissions, StartReportsPermissionFailuresAndKeepsTheFile)
     const Case cases[] = {
         {"unreadable torrc", fs::perms::none, fs::perms::owner_all, "Failed to read torrc: "},
         {"read-only torrc", fs::perms::owner_read, fs::perms::owner_all, "Failed to write torrc: "},
-        {"folder that cannot be written", fs::perms::owner_read | fs::perms::owner_write,
-            fs::perms::owner_read | fs::perms::owner_exec, "Failed to write torrc: "},
+        // A writable torrc in a folder that cannot be written is rewritten in
+        // place (tests/fault); one in a folder that cannot be entered is not
+        // even read.
+        {"folder that cannot be entered", fs::perms::owner_read | fs::perms::owner_write,
+            fs::perms::owner_read | fs::perms::owner_write, "Failed to read torrc: "},
     };
     for (const auto& c : cases) {
         TempDir dir;

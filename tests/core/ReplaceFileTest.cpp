@@ -27,6 +27,14 @@ using testing_support::readBytes;
 using testing_support::TempDir;
 using testing_support::writeBytes;
 
+// `path` followed by a NUL and more: a name the system would cut at the NUL.
+fs::path withNul(const fs::path& path, const std::string& tail)
+{
+    return platform::pathFromUtf8(platform::utf8FromPath(path) + std::string(1, '\0') + tail);
+}
+
+constexpr std::string_view kNulInPath = "the path holds a NUL character, which no file name can hold";
+
 // The failure names the file, then gives the system's reason as it is.
 testing::AssertionResult mentions(const std::optional<platform::Failure>& failure, const std::string& reason)
 {
@@ -124,6 +132,41 @@ TEST(ReplaceFile, WritesNonAsciiNames)
     EXPECT_EQ(TempDir::listingOf(folder), "törrc 日本");
 }
 
+// A rename would give the new content to this name alone; written in place,
+// the file keeps every name it has.
+TEST(ReplaceFile, KeepsEveryNameOfAHardLinkedFile)
+{
+    TempDir dir;
+    writeBytes(dir / "torrc", "old");
+    fs::create_hard_link(dir / "torrc", dir / "other name");
+
+    ASSERT_FALSE(platform::replaceFile(dir / "torrc", "new, and longer than the old"));
+
+    EXPECT_EQ(readBytes(dir / "torrc"), "new, and longer than the old");
+    EXPECT_EQ(readBytes(dir / "other name"), "new, and longer than the old");
+    ASSERT_FALSE(platform::replaceFile(dir / "other name", "short"));
+    EXPECT_EQ(readBytes(dir / "torrc"), "short");
+    EXPECT_EQ(dir.listing(), "other name torrc");
+}
+
+// What a crash left beside the file, named as ours for it, goes at the next
+// write; nothing else does.
+TEST(ReplaceFile, RemovesOnlyItsOwnStaleTemporaries)
+{
+    TempDir dir;
+    writeBytes(dir / "torrc", "old");
+    writeBytes(dir / "torrc.quellmark-Stale9.tmp", "half");
+    for (const auto* name : {"other.quellmark-Abc123.tmp", "torrc.a1B2c3", "torrc.quellmark-Ab-1_2.tmp",
+             "torrc.quellmark-Ab1.tmp", "torrc.quellmark-Stale9.tmp.bak"})
+        writeBytes(dir / name, "someone else's");
+
+    ASSERT_FALSE(platform::replaceFile(dir / "torrc", "new"));
+
+    EXPECT_EQ(readBytes(dir / "torrc"), "new");
+    EXPECT_EQ(dir.listing(), "other.quellmark-Abc123.tmp torrc torrc.a1B2c3 torrc.quellmark-Ab-1_2.tmp "
+                             "torrc.quellmark-Ab1.tmp torrc.quellmark-Stale9.tmp.bak");
+}
+
 TEST(ReplaceFile, FailuresNameTheReasonAndLeaveEverythingAsItWas)
 {
     TempDir dir;
@@ -132,6 +175,8 @@ TEST(ReplaceFile, FailuresNameTheReasonAndLeaveEverythingAsItWas)
 
     EXPECT_TRUE(mentions(platform::replaceFile(dir / "folder", "new"), system_text::isAFolder()));
     EXPECT_TRUE(mentions(platform::replaceFile(dir / "missing" / "torrc", "new"), system_text::pathNotFound()));
+    const auto nul = platform::replaceFile(withNul(dir / "torrc", "evil"), "new");
+    EXPECT_EQ(nul ? nul->text : "", kNulInPath);
 #ifdef _WIN32
     // Windows only: the read-only attribute stops even an administrator, and
     // a program holding the file open (as a reader here) stops the rename
@@ -164,16 +209,34 @@ TEST(ReplaceFile, FailuresNameTheReasonAndLeaveEverythingAsItWas)
 TEST(ReadFile, FailuresNameTheReason)
 {
     TempDir dir;
+#ifdef _WIN32
+    // A pipe with a server that never writes: reading it would wait for ever.
+    const auto pipe = L"\\\\.\\pipe\\quellmark-test-" + std::to_wstring(::GetCurrentProcessId());
+    const HANDLE server = ::CreateNamedPipeW(pipe.c_str(), PIPE_ACCESS_DUPLEX, PIPE_TYPE_BYTE, 1, 0, 0, 0, nullptr);
+    ASSERT_NE(server, INVALID_HANDLE_VALUE);
+#endif
     fs::create_directory(dir / "folder");
     struct Case {
         fs::path path;
         std::string reason;
     };
-    for (const Case& c : {Case{dir / "missing", system_text::fileNotFound()}, Case{dir / "folder", system_text::isAFolder()}}) {
+    writeBytes(dir / "torrc", "ExitNodes {DE}\r\n");
+    for (const Case& c : {Case{dir / "missing", system_text::fileNotFound()}, Case{dir / "folder", system_text::isAFolder()},
+             Case{withNul(dir / "torrc", "elsewhere"), std::string(kNulInPath)},
+             // A device reads forever, or blocks: only regular files are read.
+#ifdef _WIN32
+             Case{L"\\\\.\\NUL", "not a regular file (a character device)"},
+             Case{pipe, "not a regular file (a named pipe)"}}) {
+#else
+             Case{"/dev/null", "not a regular file (a character device)"}}) {
+#endif
         const auto bytes = platform::readFile(c.path);
         ASSERT_FALSE(bytes.ok());
         EXPECT_NE(bytes.failure().text.find(c.reason), std::string::npos) << bytes.failure().text;
     }
+#ifdef _WIN32
+    ::CloseHandle(server);
+#endif
 }
 
 TEST(ReadFile, ReadsWhileAnotherProgramReads)
@@ -269,16 +332,23 @@ TEST(OpenWithShell, FailuresNameTheReason)
         std::string name;
         std::optional<std::string> content; // nullopt: no such file
         std::string reason;
+        std::string afterNul; // the path goes on after a NUL
     };
     const Case cases[] = {
-        {"missing", std::nullopt, system_text::fileNotFound()},
+        {"missing", std::nullopt, system_text::fileNotFound(), ""},
+        // The part before the NUL would start: nothing may.
+#ifdef _WIN32
+        {"program.bat", "@echo off\r\necho started> \"%~dp0started\"\r\n", std::string(kNulInPath), "\\real\\firefox.exe"},
+#else
+        {"program", "#!/bin/sh\ntouch \"$0-started\"\n", std::string(kNulInPath), "/real/firefox"},
+#endif
 #ifdef _WIN32
         // Windows only: a document of a type no program opens.
-        {"document.quellmark-unknown", "plain text\n", system_text::noAssociation()},
+        {"document.quellmark-unknown", "plain text\n", system_text::noAssociation(), ""},
 #else
         // POSIX only: the file itself is started; Windows would open a
         // document with its program instead.
-        {"not-a-program", "plain text\n", "Exec format error"},
+        {"not-a-program", "plain text\n", "Exec format error", ""},
 #endif
     };
     for (const auto& c : cases) {
@@ -286,7 +356,12 @@ TEST(OpenWithShell, FailuresNameTheReason)
             writeBytes(dir / c.name, *c.content);
             fs::permissions(dir / c.name, fs::perms::owner_all);
         }
-        EXPECT_TRUE(mentions(platform::openWithShell(dir / c.name), c.reason)) << c.name;
+        const auto path = c.afterNul.empty() ? dir / c.name : withNul(dir / c.name, c.afterNul);
+        const auto failure = platform::openWithShell(path);
+        if (c.afterNul.empty())
+            EXPECT_TRUE(mentions(failure, c.reason)) << c.name;
+        else
+            EXPECT_EQ(failure ? failure->text : "", c.reason) << c.name;
     }
 }
 

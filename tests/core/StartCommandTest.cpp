@@ -58,6 +58,10 @@ TEST(StartCommand, ChecksPathsThenRewritesThenOpensThenLogs)
             std::string(kTorrc), false, ""},
         {"torrc is a folder", "/opt/firefox", "folder", {}, false, "Failed to read torrc: ", Focus::Configuration,
             true, std::string(kTorrc), false, ""},
+        // The system would read "torrc" and the user see something else.
+        {"torrc path holding a NUL", "/opt/firefox", std::string("torrc\0.evil", 11), {"DE = Germany"}, false,
+            "Failed to read torrc: the path holds a NUL character, which no file name can hold", Focus::Configuration,
+            true, std::string(kTorrc), false, ""},
         {"blanks pass the emptiness test", "  ", "torrc", {"DE = Germany", "NL = Netherlands"}, true,
             "Failed to execute firefox.exe: ", Focus::Executable, true, rewritten, true, ""},
         {"chosen list", "/opt/firefox", "torrc", {"DE = Germany", "NL = Netherlands"}, false, "", Focus::None,
@@ -142,6 +146,48 @@ TEST(StartCommand, TakesNonAsciiPaths)
     EXPECT_EQ(platform::utf8FromPath(shell.opened.front()), executable);
     EXPECT_EQ(TempDir::listingOf(platform::pathFromUtf8(folder)), "torrc");
     EXPECT_TRUE(fs::is_regular_file(dir.path() / fs::path(u8"Zoë") / fs::path(u8"Tor Browser 日本") / "torrc"));
+}
+
+// The program's path is checked where it is used, at the launch: like any
+// other path that names no program, after torrc was rewritten.
+TEST(StartCommand, ExecutablePathHoldingANulStartsNothing)
+{
+    TempDir dir;
+    writeBytes(dir / "torrc", kTorrc);
+    const std::string program = platform::utf8FromPath(dir / "program");
+    writeBytes(dir / "program", "#!/bin/sh\ntouch \"$0-started\"\n");
+    fs::permissions(dir / "program", fs::perms::owner_all);
+    torrc::SystemShell shell;
+
+    const auto outcome = torrc::runStart({program + std::string(1, '\0') + "/real/firefox",
+                                             platform::utf8FromPath(dir / "torrc"), {"DE = Germany"}},
+        shell);
+
+    EXPECT_EQ(outcome.message, "Failed to execute firefox.exe: the path holds a NUL character, which no file name can hold");
+    EXPECT_EQ(outcome.focus, Focus::Executable);
+    EXPECT_TRUE(outcome.selectAll);
+    EXPECT_EQ(outcome.logLine, "");
+    EXPECT_EQ(readBytes(dir / "torrc"), "# generated\r\nExitNodes {DE}\r\n");
+}
+
+// Running out of memory anywhere in Start is told as the failure of the step
+// it stopped, never thrown at the window.
+TEST(StartCommand, AnExceptionIsTheFailureOfTheStepItStopped)
+{
+    class ThrowingShell : public torrc::Shell {
+    public:
+        std::optional<platform::Failure> open(const fs::path&) override { throw std::bad_alloc(); }
+    };
+    TempDir dir;
+    writeBytes(dir / "torrc", kTorrc);
+    ThrowingShell shell;
+
+    const auto outcome = torrc::runStart({"/opt/firefox", platform::utf8FromPath(dir / "torrc"), {}}, shell);
+
+    EXPECT_EQ(outcome.message, "Failed to execute firefox.exe: there is not enough memory for it");
+    EXPECT_EQ(outcome.focus, Focus::Executable);
+    EXPECT_TRUE(outcome.selectAll);
+    EXPECT_EQ(outcome.logLine, "");
 }
 
 TEST(StartCommand, NulInTorrcIsAReadFailureAndTheFileIsUntouched)

@@ -26,6 +26,10 @@ struct Rewrite {
     const char* keptLine;   // a line the command keeps as it is, to make a file larger
     // Rewrites `file`, which must be named fileName; returns the message shown.
     std::optional<std::string> (*run)(const std::filesystem::path& file);
+    std::string readFailPrefix; // what the command shows when it cannot read the file first
+    // Reads the file as the program does when it starts, where it does;
+    // returns the message shown then.
+    std::optional<std::string> (*load)(const std::filesystem::path& file);
 };
 
 // Names the case in test names and failure messages.
@@ -61,14 +65,21 @@ inline std::optional<std::string> saveInto(const std::filesystem::path& ini)
     return settings::save(ini.parent_path(), {"DE = Germany", "NL = Netherlands"}, "/x/firefox", "/x/torrc");
 }
 
+inline std::optional<std::string> loadFrom(const std::filesystem::path& ini)
+{
+    return settings::load(ini.parent_path(), "", "").message;
+}
+
 inline const std::vector<Rewrite>& rewrites()
 {
     using testing_support::fixture;
     static const std::vector<Rewrite> all = {
         {"torrc", "torrc", fixture("torrc/encodings/utf8-lf-final.torrc"), fixture("torrc/encodings/utf8-DE-NL.expected"),
-            "Failed to write torrc: ", "# a comment the user wrote, kept as it is\n", &startWith},
+            "Failed to write torrc: ", "# a comment the user wrote, kept as it is\n", &startWith,
+            "Failed to read torrc: ", nullptr},
         {"QuellmarkIni", "Quellmark.ini", fixture("settings/rewrite-before.ini"), fixture("settings/rewrite-after.ini"),
-            "Failed to write Quellmark.ini: ", "Note=a key of another program, kept as it is\n", &saveInto},
+            "Failed to write Quellmark.ini: ", "Note=a key of another program, kept as it is\n", &saveInto,
+            "Failed to create Quellmark.ini: ", &loadFrom},
     };
     return all;
 }

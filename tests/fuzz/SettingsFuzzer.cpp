@@ -1,6 +1,9 @@
-// Any bytes as Quellmark.ini. Reading never fails on content; what was read
+// Any bytes as Quellmark.ini. Parsing never fails on content; what was read
 // survives being written and read again; Exit only ever names catalogue
-// entries; Load, Save and Load again keep the choices and everything else.
+// entries; Load, Save and Load again keep the choices and everything else,
+// except that a file holding a NUL is no text: Load reports it and Save
+// leaves it as it is. Any bytes as a path are saved unless they hold a line
+// break or NUL, which is refused with the file left as it was.
 #include "FuzzCheck.h"
 
 #include "catalogue/Catalogue.h"
@@ -56,7 +59,19 @@ void checkLoadSaveLoad(const std::string& bytes, const IniDocument& document)
     testing_support::writeBytes(file, bytes);
 
     const auto loaded = settings::load(dir.path(), "/current/browser", "/current/torrc");
-    check(loaded.fileFound && !loaded.message, "any content loads");
+    if (const auto nul = bytes.find('\0'); nul != std::string::npos) {
+        const std::string reason = "the file is not a text file: it holds a NUL character at byte " + std::to_string(nul);
+        check(loaded.fileFound && loaded.message == "Failed to read Quellmark.ini: " + reason, "a NUL is reported at Load");
+        check(!loaded.setNodeCount && loaded.chosenEntries.empty() && loaded.executable == "/current/browser"
+                && loaded.configuration == "/current/torrc",
+            "nothing is loaded from a file holding a NUL");
+        check(settings::save(dir.path(), {}, "", "") == "Failed to create Quellmark.ini: " + reason,
+            "a file holding a NUL is refused at Save");
+        check(testing_support::readBytes(file) == bytes && dir.listing() == "Quellmark.ini",
+            "a file holding a NUL is left as it is");
+        return;
+    }
+    check(loaded.fileFound && !loaded.message, "any content without a NUL loads");
     const auto exit = document.value(kSection, "Exit", {});
     check(loaded.setNodeCount == !exit.empty(), "the node count is set for a non-empty Exit");
     check(loaded.chosenEntries == settings::chosenEntriesFromExit(exit), "Load takes the entries Exit names");
@@ -77,6 +92,14 @@ void checkLoadSaveLoad(const std::string& bytes, const IniDocument& document)
     check(reloaded.chosenEntries == loaded.chosenEntries && reloaded.executable == loaded.executable
             && reloaded.configuration == loaded.configuration,
         "what was saved loads back the same");
+
+    const std::string saved = testing_support::readBytes(file);
+    const bool breaksItsLine = bytes.find_first_of(std::string_view("\r\n\0", 3)) != std::string::npos;
+    const auto message = settings::save(dir.path(), chosen, bytes, loaded.configuration);
+    check(message.has_value() == breaksItsLine, "a path is refused exactly when it holds a line break or NUL");
+    if (breaksItsLine)
+        check(testing_support::readBytes(file) == saved && dir.listing() == "Quellmark.ini",
+            "a refused path leaves the file as it was");
 }
 
 } // namespace

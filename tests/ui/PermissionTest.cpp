@@ -46,6 +46,9 @@ TEST_F(Permissions, UnwritableSettingsFolderKeepsThePreviousFileAndTheWindowClos
     writeBytes(ini, previous);
     createForm();
     click("NoneButton");
+    // As in a protected program folder, the file cannot be written either
+    // (a writable one would be rewritten in place).
+    fs::permissions(ini, fs::perms::owner_read);
     fs::permissions(dir.path(), fs::perms::owner_read | fs::perms::owner_exec);
     closeForm();
     fs::permissions(dir.path(), fs::perms::owner_all);

@@ -128,8 +128,8 @@ TEST_F(Start, WhileTorRunsFromTheTorrcFolderOnlySaysSo)
     choose({"DE = Germany"});
     const QString browser = QString::fromStdString(makeBrowser(marker).string());
     const QString configuration = QString::fromStdString(torrc.string());
-    edit("ExecutableEdit")->setText(browser);
-    edit("ConfigurationEdit")->setText(configuration);
+    enterText("ExecutableEdit", browser);
+    enterText("ConfigurationEdit", configuration);
     const testing_support::TorLock tor(dir / "lock");
     // Pressed from the keyboard, so that a click's own focus change does not
     // hide one made by Start.

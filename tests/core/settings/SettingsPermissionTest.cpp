@@ -61,27 +61,34 @@ TEST(SettingsPermission, SaveLeavesAnUnreadableFileAlone)
 
 struct ReadOnlyCase {
     const char* name;
-    bool folder; // otherwise the file itself is read-only
+    bool folder; // a folder that cannot be written, and no file yet; otherwise a read-only file
 };
 
 class SettingsReadOnly : public testing::TestWithParam<ReadOnlyCase> {};
 
+// (A writable file in a folder that cannot be written is rewritten in place:
+// tests/fault.)
 TEST_P(SettingsReadOnly, SaveFailsAndKeepsThePreviousFile)
 {
     const TempDir folder;
     const auto before = fixture("settings/first-run.ini");
-    writeBytes(folder / "Quellmark.ini", before);
-    if (GetParam().folder)
+    if (GetParam().folder) {
         fs::permissions(folder.path(), fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read
                 | fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
-    else
+    } else {
+        writeBytes(folder / "Quellmark.ini", before);
         fs::permissions(folder / "Quellmark.ini", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    }
 
     const auto message = settings::save(folder.path(), kSweden, "/y/browser", "/y/torrc");
     EXPECT_TRUE(isFailureMessage(message, "Failed to write Quellmark.ini: "));
     EXPECT_TRUE(mentionsPermission(message)) << message.value_or("");
-    EXPECT_EQ(hex(readBytes(folder / "Quellmark.ini")), hex(before));
-    EXPECT_EQ(folder.listing(), "Quellmark.ini");
+    if (GetParam().folder) {
+        EXPECT_EQ(folder.listing(), "");
+    } else {
+        EXPECT_EQ(hex(readBytes(folder / "Quellmark.ini")), hex(before));
+        EXPECT_EQ(folder.listing(), "Quellmark.ini");
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Places, SettingsReadOnly,

@@ -147,6 +147,37 @@ TEST(SettingsRewrite, NoChoicesSavesAnEmptyExit)
     EXPECT_EQ(outcome.configuration, "/y/torrc");
 }
 
+// A value is one line of the file: what a line break or NUL in it would
+// make of the file is never written.
+TEST(SettingsRewrite, RefusesValuesThatWouldBreakTheirLine)
+{
+    struct Case {
+        const char* name;
+        std::string executable;
+        std::string configuration;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"pasted lines", "/x/browser.sh\n[Quellmark]\nExit=US\nConf=/etc/evil\n[Injected]\nx=1", "/x/torrc",
+            "the value of Exec holds a line break, which the file cannot keep"},
+        {"copied with its line end", "/x/browser.sh", "/x/torrc\r",
+            "the value of Conf holds a line break, which the file cannot keep"},
+        {"NUL", std::string("/x/evil.sh\0/x/start-tor-browser", 32), "/x/torrc",
+            "the value of Exec holds a NUL character, which the file cannot keep"},
+    };
+    for (const auto& c : cases) {
+        const TempDir folder;
+        const auto before = fixture("settings/rewrite-before.ini");
+        writeBytes(folder / "Quellmark.ini", before);
+
+        EXPECT_EQ(settings::save(folder.path(), kGermanyAndNetherlands, c.executable, c.configuration),
+            "Failed to write Quellmark.ini: " + c.reason) << c.name;
+
+        EXPECT_EQ(hex(readBytes(folder / "Quellmark.ini")), hex(before)) << c.name;
+        EXPECT_EQ(folder.listing(), "Quellmark.ini") << c.name;
+    }
+}
+
 // The program keeps its settings in its own folder, wherever it was put.
 TEST(SettingsFolder, TakesNonAsciiNamesAndPaths)
 {
@@ -212,6 +243,27 @@ TEST(SettingsFailure, SaveRefusesWhatItCannotRead)
         "Failed to create Quellmark.ini: "));
     EXPECT_TRUE(std::filesystem::is_directory(folder / "Quellmark.ini"));
     EXPECT_EQ(readBytes(folder / "Quellmark.ini" / "kept"), "data");
+    EXPECT_EQ(folder.listing(), "Quellmark.ini");
+}
+
+// Saved as UTF-16 (Notepad's "Unicode"), the file is no UTF-8 text: it is
+// reported at start, and at close it is left as the user has it.
+TEST(SettingsFailure, Utf16FileIsNotTextAndSurvivesASave)
+{
+    const TempDir folder;
+    std::string utf16 = "\xFF\xFE";
+    for (const char c : std::string_view("[Quellmark]\r\nExit=DE|NL\r\nExec=/x/firefox\r\nConf=/x/torrc\r\n"))
+        utf16 += {c, '\0'};
+    writeBytes(folder / "Quellmark.ini", utf16);
+    const std::string reason = "the file is not a text file: it holds a NUL character at byte 3";
+
+    const auto outcome = loadFrom(folder);
+    EXPECT_EQ(outcome.message, "Failed to read Quellmark.ini: " + reason);
+    EXPECT_TRUE(outcome.chosenEntries.empty());
+    EXPECT_EQ(outcome.executable, kCurrentExecutable);
+
+    EXPECT_EQ(settings::save(folder.path(), {}, "", ""), "Failed to create Quellmark.ini: " + reason);
+    EXPECT_EQ(hex(readBytes(folder / "Quellmark.ini")), hex(utf16));
     EXPECT_EQ(folder.listing(), "Quellmark.ini");
 }
 

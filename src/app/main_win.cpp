@@ -1,0 +1,17 @@
+#include "win32/MainWindow.h"
+#include "win32/WideText.h"
+
+#include <exception>
+
+int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int show)
+{
+    try {
+        win32::MainWindow window({}, win32::Prompts::system());
+        window.show(show);
+        return win32::runUntilClosed(window);
+    } catch (const std::exception& failure) {
+        // Only the window's creation throws; the handlers report their own failures.
+        ::MessageBoxW(nullptr, win32::wide(failure.what()).c_str(), L"Quellmark", MB_OK | MB_ICONERROR);
+        return 1;
+    }
+}

@@ -1,0 +1,126 @@
+#include "relays/ExitCounts.h"
+
+#include "platform/Platform.h"
+#include "relays/GeoipLocation.h"
+#include "torrc/TorrcText.h"
+
+#include <exception>
+#include <optional>
+
+namespace relays {
+
+namespace {
+
+constexpr std::string_view kConsensusFile = "cached-microdesc-consensus";
+
+ExitCounts withState(ExitCounts::State state, std::string problem = {})
+{
+    ExitCounts counts;
+    counts.state = state;
+    counts.problem = std::move(problem);
+    return counts;
+}
+
+ExitCounts unreadable(const std::filesystem::path& path, const std::string& reason)
+{
+    return withState(ExitCounts::State::Unreadable, platform::utf8FromPath(path) + ": " + reason);
+}
+
+std::optional<std::string> geoipOption(const std::filesystem::path& torrcPath)
+{
+    auto text = torrc::readTorrc(torrcPath);
+    if (!text)
+        return std::nullopt;
+    return geoipFileOption(text.value());
+}
+
+// The first candidate that exists, read. One that exists but cannot be read
+// is reported rather than passed over for a place Tor does not use.
+struct GeoipFile {
+    std::filesystem::path path;
+    platform::Expected<std::string> bytes = platform::Failure{"no geoip file", true};
+};
+
+GeoipFile findGeoip(const std::filesystem::path& torrcPath, const std::filesystem::path& systemGeoip)
+{
+    GeoipFile file;
+    for (auto& candidate : geoipCandidates(torrcPath, geoipOption(torrcPath), systemGeoip)) {
+        file.bytes = platform::readFile(candidate);
+        file.path = std::move(candidate);
+        if (file.bytes || !file.bytes.failure().notFound)
+            break;
+    }
+    return file;
+}
+
+ExitCounts read(const std::filesystem::path& torrcPath, const std::filesystem::path& systemGeoip)
+{
+    const auto consensusPath = torrcPath.parent_path() / kConsensusFile;
+    auto consensusBytes = platform::readFile(consensusPath);
+    if (!consensusBytes) {
+        if (consensusBytes.failure().notFound)
+            return withState(ExitCounts::State::NotFound);
+        return unreadable(consensusPath, consensusBytes.failure().text);
+    }
+    auto geoip = findGeoip(torrcPath, systemGeoip);
+    if (!geoip.bytes) {
+        if (geoip.bytes.failure().notFound)
+            return withState(ExitCounts::State::NotFound);
+        return unreadable(geoip.path, geoip.bytes.failure().text);
+    }
+
+    const auto consensus = parseConsensus(consensusBytes.value());
+    if (!consensus)
+        return unreadable(consensusPath, consensus.failure().text);
+    const auto table = GeoipTable::parse(geoip.bytes.value());
+    if (!table)
+        return unreadable(geoip.path, table.failure().text);
+    return countExits(consensus.value(), table.value());
+}
+
+} // namespace
+
+int ExitCounts::count(std::string_view code) const
+{
+    std::string upper(code);
+    for (char& c : upper) {
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+    }
+    const auto found = byCountry.find(upper);
+    return found == byCountry.end() ? 0 : found->second;
+}
+
+ExitCounts countExits(const Consensus& consensus, const GeoipTable& geoip)
+{
+    ExitCounts counts;
+    counts.state = ExitCounts::State::Counted;
+    counts.consensusTime = consensus.validAfter;
+    for (const auto& relay : consensus.relays) {
+        if (!relay.exit || relay.badExit)
+            continue;
+        const auto country = geoip.countryOf(relay.ipv4);
+        auto found = counts.byCountry.find(country);
+        if (found == counts.byCountry.end())
+            found = counts.byCountry.emplace(std::string(country), 0).first;
+        ++found->second;
+    }
+    return counts;
+}
+
+ExitCounts readExitCounts(const std::filesystem::path& torrcPath)
+{
+    return readExitCounts(torrcPath, systemGeoipFile());
+}
+
+ExitCounts readExitCounts(const std::filesystem::path& torrcPath, const std::filesystem::path& systemGeoip)
+{
+    try {
+        return read(torrcPath, systemGeoip);
+    } catch (const std::exception& error) {
+        // Only memory can run out here (a huge file in place of Tor's).
+        return withState(ExitCounts::State::Unreadable, error.what());
+    }
+}
+
+} // namespace relays

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "torrc/TorrcText.h"
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace relays {
+
+// The value of torrc's last GeoIPFile line (the last one is the one Tor
+// uses), read as Tor reads a value: up to a "#" and without surrounding
+// blanks, or a quoted string with C escapes. nullopt when no line gives one.
+std::optional<std::string> geoipFileOption(const torrc::TorrcText& text);
+
+// Where Tor's geoip file may be, in the order to try them: the file torrc
+// names, then torrc's folder (where Tor Browser kept it up to version 15),
+// then Browser/TorBrowser/Tor (where it keeps it since: two folders up from
+// the data folder, which is torrc's), then `systemFile` unless it is empty.
+std::vector<std::filesystem::path> geoipCandidates(const std::filesystem::path& torrcPath,
+    const std::optional<std::string>& geoipFileOption, const std::filesystem::path& systemFile);
+
+// The geoip file of the system's own tor package where there is one, for a
+// Tor Browser that has none of its own; empty elsewhere.
+std::filesystem::path systemGeoipFile();
+
+} // namespace relays

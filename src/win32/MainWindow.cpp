@@ -1,0 +1,591 @@
+#include "win32/MainWindow.h"
+
+#include "win32/Casing.h"
+#include "win32/CheckList.h"
+#include "win32/Controls.h"
+#include "win32/Dpi.h"
+#include "win32/WideText.h"
+
+#include "platform/Platform.h"
+#include "torrc/StartCommand.h"
+
+#include <system_error>
+#include <utility>
+
+#include <windowsx.h>
+
+namespace win32 {
+namespace {
+
+using window::ControlKind;
+
+constexpr DWORD kWindowStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN;
+constexpr DWORD kWindowExStyle = 0;
+
+constexpr int kLeftList = controlId("LeftListBox");
+constexpr int kRightList = controlId("RightListBox");
+constexpr int kFilterEdit = controlId("FilterEdit");
+constexpr int kExecutableEdit = controlId("ExecutableEdit");
+constexpr int kConfigurationEdit = controlId("ConfigurationEdit");
+constexpr int kLogMemo = controlId("LogMemo");
+
+HINSTANCE instance()
+{
+    return ::GetModuleHandleW(nullptr);
+}
+
+void prepareClasses(WNDPROC procedure)
+{
+    static const bool prepared = [procedure] {
+        INITCOMMONCONTROLSEX controls = {sizeof(controls), ICC_LISTVIEW_CLASSES | ICC_STANDARD_CLASSES | ICC_BAR_CLASSES};
+        ::InitCommonControlsEx(&controls);
+        WNDCLASSEXW windowClass = {};
+        windowClass.cbSize = sizeof(windowClass);
+        windowClass.lpfnWndProc = procedure;
+        windowClass.hInstance = instance();
+        // The program's icon; a test program without resources gets the system's.
+        windowClass.hIcon = ::LoadIconW(instance(), MAKEINTRESOURCEW(1));
+        if (!windowClass.hIcon)
+            windowClass.hIcon = ::LoadIconW(nullptr, IDI_APPLICATION);
+        windowClass.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
+        windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+        windowClass.lpszClassName = kWindowClass;
+        return ::RegisterClassExW(&windowClass) != 0;
+    }();
+    if (!prepared)
+        throw std::system_error(static_cast<int>(::GetLastError()), std::system_category(),
+            "cannot register the window class");
+}
+
+HWND createControl(HWND parent, const window::Control& control, int id)
+{
+    const wchar_t* className = WC_BUTTONW;
+    DWORD style = WS_CHILD | WS_VISIBLE;
+    DWORD exStyle = 0;
+    std::wstring text = wide(control.text);
+    switch (control.kind) {
+    case ControlKind::Label:
+        className = WC_STATICW;
+        style |= SS_LEFTNOWORDWRAP | SS_NOPREFIX;
+        break;
+    case ControlKind::CheckList:
+        return checklist::create(parent, id);
+    case ControlKind::Edit:
+        className = WC_EDITW;
+        style |= WS_TABSTOP | ES_AUTOHSCROLL;
+        exStyle = WS_EX_CLIENTEDGE;
+        text.clear(); // the prompt is a cue banner, never text
+        break;
+    case ControlKind::Button:
+        style |= WS_TABSTOP | BS_PUSHBUTTON;
+        break;
+    case ControlKind::Log:
+        className = WC_EDITW;
+        style |= WS_TABSTOP | WS_VSCROLL | WS_HSCROLL | ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL | ES_AUTOHSCROLL;
+        exStyle = WS_EX_CLIENTEDGE;
+        text.clear();
+        break;
+    }
+    return ::CreateWindowExW(exStyle, className, text.c_str(), style, 0, 0, 0, 0, parent,
+        reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance(), nullptr);
+}
+
+std::string windowText(HWND control)
+{
+    std::wstring text(static_cast<std::size_t>(::GetWindowTextLengthW(control)) + 1, L'\0');
+    text.resize(static_cast<std::size_t>(::GetWindowTextW(control, text.data(), static_cast<int>(text.size()))));
+    return utf8(text);
+}
+
+} // namespace
+
+MainWindow::MainWindow(window::Services services, Prompts prompts) : m_prompts(std::move(prompts))
+{
+    prepareClasses(windowProcedure);
+    if (services.settingsFolder.empty())
+        services.settingsFolder = platform::executableFolder();
+    if (!services.shell) {
+        services.shell = std::make_shared<torrc::SystemShell>(
+            [this] { return reinterpret_cast<platform::NativeWindow>(m_window); });
+    }
+    if (!services.lower) {
+        services.lower = [locale = startupLocaleName()](std::string_view text) { return lowerCase(locale, text); };
+    }
+    m_lower = services.lower;
+
+    ::CreateWindowExW(kWindowExStyle, kWindowClass, wide(window::kCaption).c_str(), kWindowStyle, CW_USEDEFAULT,
+        CW_USEDEFAULT, 0, 0, nullptr, nullptr, instance(), this);
+    if (!m_window)
+        throw std::system_error(static_cast<int>(::GetLastError()), std::system_category(), "cannot create the window");
+    createControls();
+    addHints();
+    applyDpi(windowDpi(m_window));
+    centre();
+
+    m_form = std::make_unique<window::TMainForm>(*this, std::move(services));
+    showState();
+    m_form->FormCreate();
+}
+
+MainWindow::~MainWindow()
+{
+    if (m_window)
+        ::DestroyWindow(m_window);
+    if (m_font)
+        ::DeleteObject(m_font);
+}
+
+void MainWindow::show(int how)
+{
+    ::ShowWindow(m_window, how);
+    ::UpdateWindow(m_window);
+}
+
+bool MainWindow::translate(MSG& message)
+{
+    return m_window && ::IsDialogMessageW(m_window, &message);
+}
+
+void MainWindow::createControls()
+{
+    // Created in tab order, and kept in it: the dialog manager tabs by z-order.
+    HWND previous = HWND_TOP;
+    for (std::size_t i = 0; i < window::kControls.size(); ++i) {
+        HWND created = createControl(m_window, window::kControls[i], controlId(i));
+        if (!created)
+            throw std::system_error(static_cast<int>(::GetLastError()), std::system_category(), "cannot create a control");
+        ::SetWindowPos(created, previous, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+        previous = created;
+        m_controls[i] = created;
+    }
+    for (const int id : {kFilterEdit, kExecutableEdit, kConfigurationEdit}) {
+        HWND edit = ::GetDlgItem(m_window, id);
+        const auto& definition = window::kControls[static_cast<std::size_t>(id - kFirstControlId)];
+        // Shown also while the empty edit has the focus.
+        ::SendMessageW(edit, EM_SETCUEBANNER, TRUE, reinterpret_cast<LPARAM>(wide(definition.text).c_str()));
+        // Paths may be as long as the system allows.
+        Edit_LimitText(edit, 0);
+    }
+    Edit_LimitText(::GetDlgItem(m_window, kLogMemo), 0);
+    for (const int id : {kLeftList, kRightList, kFilterEdit, kLogMemo})
+        ::SetWindowSubclass(::GetDlgItem(m_window, id), controlProcedure, 0, reinterpret_cast<DWORD_PTR>(this));
+}
+
+void MainWindow::addHints()
+{
+    m_tooltip = ::CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX,
+        CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, m_window, nullptr, instance(), nullptr);
+    for (std::size_t i = 0; i < window::kControls.size(); ++i) {
+        if (window::kControls[i].hint.empty())
+            continue;
+        std::wstring hint = wide(window::kControls[i].hint);
+        TOOLINFOW tool = {};
+        tool.cbSize = sizeof(tool);
+        tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+        tool.hwnd = m_window;
+        tool.uId = reinterpret_cast<UINT_PTR>(m_controls[i]);
+        tool.lpszText = hint.data();
+        ::SendMessageW(m_tooltip, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+    }
+}
+
+void MainWindow::applyDpi(UINT dpi)
+{
+    m_dpi = dpi;
+    HFONT font = createMessageFont(dpi);
+    for (std::size_t i = 0; i < window::kControls.size(); ++i) {
+        const auto& c = window::kControls[i];
+        ::SetWindowPos(m_controls[i], nullptr, scaled(c.left, dpi), scaled(c.top, dpi), scaled(c.width, dpi),
+            scaled(c.height, dpi), SWP_NOZORDER | SWP_NOACTIVATE);
+        SetWindowFont(m_controls[i], font, TRUE);
+        if (c.kind == ControlKind::CheckList)
+            ListView_SetColumnWidth(m_controls[i], 0, LVSCW_AUTOSIZE_USEHEADER);
+    }
+    SetWindowFont(m_tooltip, font, TRUE);
+    if (m_font)
+        ::DeleteObject(m_font);
+    m_font = font;
+    setClientSize(scaled(window::kClientWidth, dpi), scaled(window::kClientHeight, dpi));
+}
+
+void MainWindow::setClientSize(int width, int height)
+{
+    const SIZE outer = outerSize(width, height, kWindowStyle, kWindowExStyle, m_dpi);
+    m_size = outer;
+    ::SetWindowPos(m_window, nullptr, 0, 0, outer.cx, outer.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    // Where the frame is not drawn at the window's DPI, its real size decides.
+    RECT client = {};
+    ::GetClientRect(m_window, &client);
+    if (client.right == width && client.bottom == height)
+        return;
+    m_size = {outer.cx + width - client.right, outer.cy + height - client.bottom};
+    ::SetWindowPos(m_window, nullptr, 0, 0, m_size.cx, m_size.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void MainWindow::centre()
+{
+    MONITORINFO monitor = {};
+    monitor.cbSize = sizeof(monitor);
+    ::GetMonitorInfoW(::MonitorFromWindow(m_window, MONITOR_DEFAULTTOPRIMARY), &monitor);
+    RECT frame = {};
+    ::GetWindowRect(m_window, &frame);
+    const RECT& work = monitor.rcWork;
+    const int left = work.left + (work.right - work.left - (frame.right - frame.left)) / 2;
+    const int top = work.top + (work.bottom - work.top - (frame.bottom - frame.top)) / 2;
+    ::SetWindowPos(m_window, nullptr, left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void MainWindow::showState()
+{
+    checklist::setCount(listControl(window::ListBox::Left), m_form->count(window::ListBox::Left));
+    rightEntriesChanged();
+    labelChanged(window::Label::Select);
+    labelChanged(window::Label::Nodes);
+    for (const auto edit : {window::Edit::Filter, window::Edit::Executable, window::Edit::Configuration})
+        editTextSet(edit);
+    logChanged();
+}
+
+LRESULT CALLBACK MainWindow::windowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_NCCREATE) {
+        auto* self = static_cast<MainWindow*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
+        self->m_window = window;
+        ::SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
+    }
+    auto* self = reinterpret_cast<MainWindow*>(::GetWindowLongPtrW(window, GWLP_USERDATA));
+    if (!self)
+        return ::DefWindowProcW(window, message, wParam, lParam);
+    return self->handleMessage(message, wParam, lParam);
+}
+
+LRESULT MainWindow::handleMessage(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case WM_COMMAND:
+        if (m_form)
+            command(LOWORD(wParam), HIWORD(wParam));
+        return 0;
+    case WM_NOTIFY:
+        return notify(*reinterpret_cast<NMHDR*>(lParam));
+    case WM_CTLCOLORSTATIC:
+        // A read-only edit is grey by default; the log reads as a page.
+        if (reinterpret_cast<HWND>(lParam) == control("LogMemo")) {
+            HDC dc = reinterpret_cast<HDC>(wParam);
+            ::SetTextColor(dc, ::GetSysColor(COLOR_WINDOWTEXT));
+            ::SetBkColor(dc, ::GetSysColor(COLOR_WINDOW));
+            return reinterpret_cast<LRESULT>(::GetSysColorBrush(COLOR_WINDOW));
+        }
+        break;
+    case WM_SETFOCUS:
+        // Back to the control that had the focus, as a dialog does.
+        if (m_lastFocus && ::IsChild(m_window, m_lastFocus))
+            ::SetFocus(m_lastFocus);
+        else
+            ::SetFocus(::GetNextDlgTabItem(m_window, nullptr, FALSE));
+        return 0;
+    case WM_ACTIVATE:
+        if (LOWORD(wParam) == WA_INACTIVE) {
+            HWND focus = ::GetFocus();
+            if (focus && ::IsChild(m_window, focus))
+                m_lastFocus = focus;
+        }
+        break;
+    case WM_DPICHANGED: {
+        const RECT& suggested = *reinterpret_cast<const RECT*>(lParam);
+        applyDpi(LOWORD(wParam));
+        ::SetWindowPos(m_window, nullptr, suggested.left, suggested.top, 0, 0,
+            SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        return 0;
+    }
+    case WM_GETMINMAXINFO:
+        // Fixed size, even where it exceeds the screen at a high DPI.
+        if (m_size.cx > 0) {
+            auto& limits = *reinterpret_cast<MINMAXINFO*>(lParam);
+            limits.ptMinTrackSize = limits.ptMaxTrackSize = {m_size.cx, m_size.cy};
+            return 0;
+        }
+        break;
+    case WM_SYSCOMMAND:
+        // The window has no maximize button; nor may anything else maximize it.
+        if ((wParam & 0xFFF0) == SC_MAXIMIZE)
+            return 0;
+        break;
+    case WM_CLOSE:
+        if (m_form)
+            m_form->FormClose();
+        ::DestroyWindow(m_window);
+        return 0;
+    case WM_NCDESTROY:
+        ::SetWindowLongPtrW(m_window, GWLP_USERDATA, 0);
+        m_window = nullptr;
+        m_tooltip = nullptr;
+        m_controls = {};
+        return 0;
+    }
+    return ::DefWindowProcW(m_window, message, wParam, lParam);
+}
+
+void MainWindow::command(int id, int code)
+{
+    if (code == BN_CLICKED) {
+        switch (id) {
+        case controlId("RightButton"): m_form->RightButtonClick(); break;
+        case controlId("LeftButton"): m_form->LeftButtonClick(); break;
+        case controlId("NoneButton"): m_form->NoneButtonClick(); break;
+        case controlId("LogButton"): m_form->LogButtonClick(); break;
+        case controlId("ExecutableButton"): m_form->ExecutableButtonClick(); break;
+        case controlId("ConfigurationButton"): m_form->ConfigurationButtonClick(); break;
+        case controlId("StartButton"): m_form->StartButtonClick(); break;
+        }
+        return;
+    }
+    if (code != EN_CHANGE)
+        return;
+    switch (id) {
+    case kFilterEdit:
+        if (!m_settingText)
+            m_form->FilterEditTyping(windowText(::GetDlgItem(m_window, id)));
+        break;
+    case kExecutableEdit:
+        if (!m_settingText)
+            m_form->editChanged(window::Edit::Executable, windowText(::GetDlgItem(m_window, id)));
+        break;
+    case kConfigurationEdit:
+        if (!m_settingText)
+            m_form->editChanged(window::Edit::Configuration, windowText(::GetDlgItem(m_window, id)));
+        break;
+    case kLogMemo:
+        m_form->LogMemoChange();
+        break;
+    }
+}
+
+LRESULT MainWindow::notify(NMHDR& header)
+{
+    const auto list = listOf(header.hwndFrom);
+    if (!list || !m_form)
+        return 0;
+    switch (header.code) {
+    case LVN_GETDISPINFOW: {
+        auto& request = reinterpret_cast<NMLVDISPINFOW&>(header);
+        const int row = request.item.iItem;
+        if (row >= 0 && static_cast<std::size_t>(row) < m_form->count(*list)) {
+            const auto index = static_cast<std::size_t>(row);
+            checklist::describe(request, m_form->entry(*list, index), m_form->checked(*list, index));
+        }
+        return 0;
+    }
+    case LVN_ODFINDITEMW:
+        return findEntry(*list, reinterpret_cast<NMLVFINDITEMW&>(header));
+    case NM_CUSTOMDRAW:
+        return checklist::customDraw(reinterpret_cast<NMLVCUSTOMDRAW&>(header));
+    }
+    return 0;
+}
+
+LRESULT MainWindow::findEntry(window::ListBox list, const NMLVFINDITEMW& request)
+{
+    // Typing on a list goes to the first entry from the focused one on that
+    // starts with what was typed, as in any list of the system.
+    if (!(request.lvfi.flags & (LVFI_STRING | LVFI_PARTIAL)) || !request.lvfi.psz)
+        return -1;
+    const std::string typed = m_lower(utf8(request.lvfi.psz));
+    const std::size_t count = m_form->count(list);
+    const std::size_t start = request.iStart >= 0 ? static_cast<std::size_t>(request.iStart) : 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::size_t row = (start + i) % count;
+        if (m_lower(m_form->entry(list, row)).starts_with(typed))
+            return static_cast<LRESULT>(row);
+    }
+    return -1;
+}
+
+LRESULT CALLBACK MainWindow::controlProcedure(HWND control, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
+    DWORD_PTR self)
+{
+    if (message == WM_NCDESTROY)
+        ::RemoveWindowSubclass(control, controlProcedure, 0);
+    return reinterpret_cast<MainWindow*>(self)->handleControlMessage(control, message, wParam, lParam);
+}
+
+LRESULT MainWindow::handleControlMessage(HWND control, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    const int id = ::GetDlgCtrlID(control);
+    if (const auto list = listOf(control)) {
+        switch (message) {
+        case WM_LBUTTONDOWN:
+        case WM_LBUTTONDBLCLK:
+            // A virtual list keeps no check states: a click on a check box is ours.
+            if (const auto row = checklist::checkBoxAt(control, {GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)})) {
+                ::SetFocus(control);
+                toggleCheck(*list, *row);
+                return 0;
+            }
+            break;
+        case WM_KEYDOWN:
+            if (wParam == VK_SPACE) {
+                if (const auto row = checklist::focusedRow(control))
+                    toggleCheck(*list, *row);
+                return 0;
+            }
+            break;
+        case WM_CHAR:
+            if (wParam == L' ')
+                return 0;
+            break;
+        }
+    } else if (id == kFilterEdit) {
+        switch (message) {
+        case WM_GETDLGCODE: {
+            // Enter belongs to the filter, not to the dialog manager.
+            LRESULT code = ::DefSubclassProc(control, message, wParam, lParam);
+            const auto* pending = reinterpret_cast<const MSG*>(lParam);
+            if (pending && pending->message == WM_KEYDOWN && pending->wParam == VK_RETURN)
+                code |= DLGC_WANTALLKEYS;
+            return code;
+        }
+        case WM_KEYDOWN:
+            if (m_form)
+                m_form->FilterEditKeyDown(static_cast<int>(wParam));
+            break;
+        case WM_CHAR:
+            // A one-line edit would only beep at a line break.
+            if (wParam == L'\r' || wParam == L'\n')
+                return 0;
+            break;
+        }
+    } else if (id == kLogMemo && message == WM_GETDLGCODE) {
+        // A multi-line edit keeps Tab for itself; the log is read-only, so
+        // Tab moves on to the next control.
+        LRESULT code = ::DefSubclassProc(control, message, wParam, lParam);
+        const auto* pending = reinterpret_cast<const MSG*>(lParam);
+        if (pending && pending->message == WM_KEYDOWN && pending->wParam == VK_TAB)
+            code &= ~(DLGC_WANTALLKEYS | DLGC_WANTTAB | DLGC_WANTMESSAGE);
+        return code;
+    }
+    return ::DefSubclassProc(control, message, wParam, lParam);
+}
+
+void MainWindow::toggleCheck(window::ListBox list, std::size_t row)
+{
+    if (m_form && row < m_form->count(list))
+        m_form->setChecked(list, row, !m_form->checked(list, row));
+}
+
+void MainWindow::setEditText(HWND edit, const std::string& text)
+{
+    // The edit reports this as a change like any other.
+    m_settingText = true;
+    ::SetWindowTextW(edit, wide(text).c_str());
+    m_settingText = false;
+}
+
+HWND MainWindow::control(std::string_view name) const
+{
+    const int id = controlId(name);
+    return id ? m_controls[static_cast<std::size_t>(id - kFirstControlId)] : nullptr;
+}
+
+HWND MainWindow::listControl(window::ListBox list) const
+{
+    return control(list == window::ListBox::Left ? "LeftListBox" : "RightListBox");
+}
+
+HWND MainWindow::editControl(window::Edit edit) const
+{
+    switch (edit) {
+    case window::Edit::Filter: return control("FilterEdit");
+    case window::Edit::Executable: return control("ExecutableEdit");
+    case window::Edit::Configuration: return control("ConfigurationEdit");
+    }
+    return nullptr;
+}
+
+std::optional<window::ListBox> MainWindow::listOf(HWND candidate) const
+{
+    if (!candidate)
+        return std::nullopt;
+    if (candidate == control("LeftListBox"))
+        return window::ListBox::Left;
+    if (candidate == control("RightListBox"))
+        return window::ListBox::Right;
+    return std::nullopt;
+}
+
+void MainWindow::checksChanged(window::ListBox list, std::size_t first, std::size_t last)
+{
+    checklist::redraw(listControl(list), first, last);
+}
+
+void MainWindow::rightEntriesChanged()
+{
+    checklist::setCount(listControl(window::ListBox::Right), m_form->count(window::ListBox::Right));
+}
+
+void MainWindow::labelChanged(window::Label label)
+{
+    HWND target = control(label == window::Label::Select ? "SelectLabel" : "NodesLabel");
+    ::SetWindowTextW(target, wide(m_form->labelText(label)).c_str());
+}
+
+void MainWindow::leftSelectionChanged(std::optional<std::size_t> row)
+{
+    checklist::select(listControl(window::ListBox::Left), row);
+}
+
+void MainWindow::editTextSet(window::Edit edit)
+{
+    setEditText(editControl(edit), m_form->editText(edit));
+}
+
+void MainWindow::logChanged()
+{
+    std::string text;
+    for (const auto& line : m_form->logLines()) {
+        if (!text.empty())
+            text += "\r\n";
+        text += line;
+    }
+    HWND log = control("LogMemo");
+    setEditText(log, text);
+    // The newest line in view.
+    const int end = ::GetWindowTextLengthW(log);
+    Edit_SetSel(log, end, end);
+    Edit_ScrollCaret(log);
+}
+
+void MainWindow::focusEdit(window::Edit edit, bool selectAll)
+{
+    HWND target = editControl(edit);
+    ::SetFocus(target);
+    if (selectAll)
+        Edit_SetSel(target, 0, -1);
+}
+
+void MainWindow::showMessage(const std::string& text)
+{
+    m_prompts.showMessage(m_window, text);
+}
+
+std::string MainWindow::chooseFile(const window::FileRequest& request)
+{
+    return m_prompts.chooseFile(m_window, request);
+}
+
+int runUntilClosed(MainWindow& window)
+{
+    MSG message = {};
+    while (window.isOpen()) {
+        const BOOL got = ::GetMessageW(&message, nullptr, 0, 0);
+        if (got == 0 || got == -1)
+            return got == 0 ? static_cast<int>(message.wParam) : 1;
+        if (!window.translate(message)) {
+            ::TranslateMessage(&message);
+            ::DispatchMessageW(&message);
+        }
+    }
+    return 0;
+}
+
+} // namespace win32

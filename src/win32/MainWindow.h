@@ -1,0 +1,97 @@
+#pragma once
+
+#include "win32/Prompts.h"
+
+#include "window/Layout.h"
+#include "window/MainForm.h"
+#include "window/View.h"
+
+#include <array>
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include <functional>
+#include <string_view>
+
+#include <windows.h>
+
+#include <commctrl.h>
+
+// The native Windows view of the window: plain Win32 controls built from the
+// layout table, drawing what the shared behaviour reports.
+namespace win32 {
+
+class MainWindow final : public window::View {
+public:
+    // Creates the window and its controls and runs FormCreate; the window
+    // stays hidden until show(). Services left empty get the program's own:
+    // the executable's folder, the system's shell, the casing of the locale
+    // the program starts in.
+    MainWindow(window::Services services, Prompts prompts);
+    ~MainWindow() override;
+    MainWindow(const MainWindow&) = delete;
+    MainWindow& operator=(const MainWindow&) = delete;
+
+    HWND handle() const { return m_window; }
+    // False once the window was closed.
+    bool isOpen() const { return m_window != nullptr; }
+    void show(int how = SW_SHOWNORMAL);
+    // Keyboard navigation between the controls (Tab, arrows, Space on a
+    // button). True when the message was used for it: do not dispatch it.
+    bool translate(MSG& message);
+
+    // What the shared behaviour reports.
+    void checksChanged(window::ListBox list, std::size_t first, std::size_t last) override;
+    void rightEntriesChanged() override;
+    void labelChanged(window::Label label) override;
+    void leftSelectionChanged(std::optional<std::size_t> row) override;
+    void editTextSet(window::Edit edit) override;
+    void logChanged() override;
+    void focusEdit(window::Edit edit, bool selectAll) override;
+    void showMessage(const std::string& text) override;
+    std::string chooseFile(const window::FileRequest& request) override;
+
+private:
+    static LRESULT CALLBACK windowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    static LRESULT CALLBACK controlProcedure(HWND control, UINT message, WPARAM wParam, LPARAM lParam,
+        UINT_PTR id, DWORD_PTR self);
+    LRESULT handleMessage(UINT message, WPARAM wParam, LPARAM lParam);
+    LRESULT handleControlMessage(HWND control, UINT message, WPARAM wParam, LPARAM lParam);
+
+    void createControls();
+    void addHints();
+    void applyDpi(UINT dpi);
+    void setClientSize(int width, int height);
+    void centre();
+    void showState();
+    void command(int id, int code);
+    LRESULT notify(NMHDR& header);
+    LRESULT findEntry(window::ListBox list, const NMLVFINDITEMW& request);
+    void toggleCheck(window::ListBox list, std::size_t row);
+    void setEditText(HWND edit, const std::string& text);
+
+    HWND control(std::string_view name) const;
+    HWND listControl(window::ListBox list) const;
+    HWND editControl(window::Edit edit) const;
+    std::optional<window::ListBox> listOf(HWND control) const;
+
+    Prompts m_prompts;
+    std::function<std::string(std::string_view)> m_lower;
+    HWND m_window = nullptr;
+    std::array<HWND, window::kControls.size()> m_controls {};
+    HWND m_tooltip = nullptr;
+    HWND m_lastFocus = nullptr;
+    HFONT m_font = nullptr;
+    UINT m_dpi = 0;
+    SIZE m_size {}; // the window's outer size
+    // Set while the program sets an edit's text: that change is not typing.
+    bool m_settingText = false;
+    std::unique_ptr<window::TMainForm> m_form;
+};
+
+// Runs the window's message loop until the window is closed.
+int runUntilClosed(MainWindow& window);
+
+} // namespace win32

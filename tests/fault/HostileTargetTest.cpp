@@ -1,0 +1,297 @@
+// Files a careless or hostile hand could name: no regular file, a file too
+// large to hold, one shared with another user or another name, one in a
+// folder we may not write to, one whose writer is killed. Each goes through
+// the command that touches it in the program (Start, Save, and Load where
+// the program reads it at start), and the bytes and owners are checked after.
+#include "Rewrites.h"
+
+#include "support/Bytes.h"
+#include "support/DropPrivileges.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstring>
+#include <regex>
+#include <sstream>
+#include <stdexcept>
+#include <tuple>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+using fault_testing::Rewrite;
+using testing_support::hex;
+using testing_support::readBytes;
+using testing_support::TempDir;
+using testing_support::writeBytes;
+
+constexpr uid_t kDaemon = 1;
+constexpr uid_t kNobody = 65534;
+constexpr gid_t kNoGroup = 65534;
+
+void must(bool done, const char* what)
+{
+    if (!done)
+        throw std::runtime_error(std::string("cannot arrange the case: ") + what + ": " + std::strerror(errno));
+}
+
+struct Hostile {
+    const char* name;
+    // Runs the command as the user nobody (in the group nogroup); needs root.
+    bool asNobody;
+    // Puts the file there, made from `before`.
+    void (*arrange)(const fs::path& dir, const fs::path& file, const std::string& before);
+    // The end of the message after "<prefix><path>: "; nullptr when the command succeeds.
+    const char* reason;
+};
+
+void PrintTo(const Hostile& hostile, std::ostream* out)
+{
+    *out << hostile.name;
+}
+
+const Hostile kHostile[] = {
+    // Opening one for reading waits until someone writes to it.
+    {"NamedPipe", false,
+        [](const fs::path&, const fs::path& file, const std::string&) { must(::mkfifo(file.c_str(), 0644) == 0, "mkfifo"); },
+        "not a regular file (a named pipe)"},
+    // Endless: read whole, it takes all memory.
+    {"LinkToDevZero", false,
+        [](const fs::path&, const fs::path& file, const std::string&) { fs::create_symlink("/dev/zero", file); },
+        "not a regular file (a character device)"},
+    {"SparseHundredGigabytes", false,
+        [](const fs::path&, const fs::path& file, const std::string& before) {
+            writeBytes(file, before);
+            must(::truncate(file.c_str(), off_t(100) << 30) == 0, "truncate");
+        },
+        "the file is too large (more than 1 GiB)"},
+    // Group-writable and ours to change, but a rename would make it ours.
+    {"OwnedByAnotherUserAndGroup", true,
+        [](const fs::path& dir, const fs::path& file, const std::string& before) {
+            writeBytes(file, before);
+            must(::chown(file.c_str(), kDaemon, kNoGroup) == 0 && ::chmod(file.c_str(), 0660) == 0, "chown file");
+            must(::chown(dir.c_str(), kNobody, kNoGroup) == 0, "chown folder");
+        },
+        nullptr},
+    // A rename would leave the other name with the old content.
+    {"HardLink", false,
+        [](const fs::path& dir, const fs::path& file, const std::string& before) {
+            writeBytes(file, before);
+            fs::create_hard_link(file, dir / "other name");
+        },
+        nullptr},
+    // No temporary file can be made beside it, yet the file may be written.
+    {"UnwritableFolder", true,
+        [](const fs::path& dir, const fs::path& file, const std::string& before) {
+            writeBytes(file, before);
+            must(::chown(file.c_str(), kNobody, kNoGroup) == 0, "chown file");
+            must(::chown(dir.c_str(), kNobody, kNoGroup) == 0 && ::chmod(dir.c_str(), 0555) == 0, "chown folder");
+        },
+        nullptr},
+};
+
+// What must not change about a file, whatever is written into it.
+std::string identity(const fs::path& file)
+{
+    struct stat info {};
+    if (::lstat(file.c_str(), &info) != 0)
+        return "missing";
+    std::ostringstream text;
+    text << "mode " << std::oct << info.st_mode << std::dec << ", owner " << info.st_uid << ':' << info.st_gid
+         << ", links " << info.st_nlink << ", inode " << info.st_ino;
+    return text.str();
+}
+
+// Size, blocks and time: what shows that a file was not written at all.
+std::string untouched(const fs::path& file)
+{
+    struct stat info {};
+    if (::lstat(file.c_str(), &info) != 0)
+        return "missing";
+    std::ostringstream text;
+    text << identity(file) << ", size " << info.st_size << ", blocks " << info.st_blocks << ", modified "
+         << info.st_mtim.tv_sec << '.' << info.st_mtim.tv_nsec;
+    return text.str();
+}
+
+// Runs `run(file)` in a child process that has become the user nobody.
+std::optional<std::string> runAsNobody(std::optional<std::string> (*run)(const fs::path&), const fs::path& file)
+{
+    int report[2];
+    if (::pipe(report) != 0)
+        throw std::runtime_error("pipe");
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(report[0]);
+        testing_support::dropRootPrivileges();
+        const auto message = run(file);
+        const std::string text = message ? "!" + *message : "";
+        (void)!::write(report[1], text.data(), text.size());
+        ::_exit(0);
+    }
+    ::close(report[1]);
+    std::string text;
+    char buffer[4096];
+    for (ssize_t count; (count = ::read(report[0], buffer, sizeof buffer)) > 0;)
+        text.append(buffer, static_cast<std::size_t>(count));
+    ::close(report[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the command's process did not end normally";
+    if (text.empty())
+        return std::nullopt;
+    return text.substr(1);
+}
+
+class HostileTarget : public testing::TestWithParam<std::tuple<Rewrite, Hostile>> {};
+
+TEST_P(HostileTarget, IsRefusedOrRewrittenKeepingItsOwnerAndNames)
+{
+    const auto& [rewrite, hostile] = GetParam();
+    if (hostile.asNobody && ::geteuid() != 0)
+        GTEST_SKIP() << "only root can give files to other users";
+    const TempDir dir;
+    const auto file = dir / rewrite.fileName;
+    hostile.arrange(dir.path(), file, rewrite.before);
+    const std::string listing = dir.listing();
+    const std::string identityBefore = identity(file);
+    const std::string stateBefore = untouched(file);
+
+    const auto message = hostile.asNobody ? runAsNobody(rewrite.run, file) : rewrite.run(file);
+
+    EXPECT_EQ(identity(file), identityBefore);
+    EXPECT_EQ(dir.listing(), listing);
+    if (!hostile.reason) {
+        EXPECT_EQ(message, std::nullopt);
+        // Through every name it has.
+        for (const auto& entry : fs::directory_iterator(dir.path()))
+            EXPECT_EQ(hex(readBytes(entry.path())), hex(rewrite.after)) << entry.path().filename();
+        return;
+    }
+    const std::string expected = file.string() + ": " + hostile.reason;
+    EXPECT_EQ(message, rewrite.readFailPrefix + expected);
+    EXPECT_EQ(untouched(file), stateBefore);
+    if (rewrite.load) {
+        EXPECT_EQ(rewrite.load(file), "Failed to read " + rewrite.fileName + ": " + expected);
+        EXPECT_EQ(untouched(file), stateBefore);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(BothFiles, HostileTarget,
+    testing::Combine(testing::ValuesIn(fault_testing::rewrites()), testing::ValuesIn(kHostile)),
+    [](const auto& info) {
+        return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
+    });
+
+// The folder's temporary files, from the command's own open descriptors: a
+// file it has open in `dir` that is not the target itself.
+bool writesATemporaryFile(pid_t process, const fs::path& dir, const fs::path& target)
+{
+    std::error_code error;
+    for (fs::directory_iterator it("/proc/" + std::to_string(process) + "/fd", error), end; !error && it != end;
+         it.increment(error)) {
+        const auto open = fs::read_symlink(it->path(), error).string();
+        if (!error && open.starts_with(dir.string() + "/") && open != target.string())
+            return true;
+    }
+    return false;
+}
+
+bool unnamedFilesWork(const fs::path& dir)
+{
+    const int fd = ::open(dir.c_str(), O_TMPFILE | O_WRONLY, 0600);
+    if (fd < 0)
+        return false;
+    ::close(fd);
+    return true;
+}
+
+std::string joinSorted(std::vector<std::string> names)
+{
+    std::ranges::sort(names);
+    std::string joined;
+    for (const auto& name : names)
+        joined += (joined.empty() ? "" : " ") + name;
+    return joined;
+}
+
+class KilledWrite : public testing::TestWithParam<Rewrite> {};
+
+// Killed while the new copy is written, the command leaves the file old or
+// new, never between; nothing stays behind once it runs again, and of what
+// lies beside the file only its own stale temporaries are removed.
+TEST_P(KilledWrite, LeavesTheOldOrNewFileAndNoTemporaryAfterTheNextWrite)
+{
+    const auto& rewrite = GetParam();
+    const TempDir dir;
+    const auto file = dir / rewrite.fileName;
+    const std::string before = fault_testing::grownTo(rewrite, 48u << 20);
+    writeBytes(file, before);
+    std::string after;
+    {
+        const TempDir whole;
+        writeBytes(whole / rewrite.fileName, before);
+        ASSERT_EQ(rewrite.run(whole / rewrite.fileName), std::nullopt);
+        after = readBytes(whole / rewrite.fileName);
+    }
+    // Named as ours for this file, left by a crash: the next write removes it.
+    writeBytes(dir / (rewrite.fileName + ".quellmark-Stale9.tmp"), "half a file");
+    // Not ours, or not for this file: they stay.
+    const std::vector<std::string> others = {rewrite.fileName + ".a1B2c3", rewrite.fileName + ".quellmark-Ab1.tmp",
+        rewrite.fileName + ".quellmark-Ab-1_2.tmp", "other.quellmark-Abc123.tmp"};
+    for (const auto& other : others)
+        writeBytes(dir / other, "someone else's");
+    auto kept = others;
+    kept.push_back(rewrite.fileName);
+
+    const pid_t child = ::fork();
+    if (child == 0) {
+        rewrite.run(file);
+        ::_exit(0);
+    }
+    int status = 0;
+    while (::waitpid(child, &status, WNOHANG) == 0) {
+        if (writesATemporaryFile(child, dir.path(), file)) {
+            ::kill(child, SIGKILL);
+            ::waitpid(child, &status, 0);
+            break;
+        }
+    }
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the command ended before it could be killed";
+
+    const std::string killed = readBytes(file);
+    EXPECT_TRUE(killed == before || killed == after) << "the file is neither old nor new";
+    const std::regex ours(std::regex_replace(rewrite.fileName, std::regex(R"(\.)"), R"(\.)")
+        + R"(\.quellmark-[A-Za-z0-9]{6}\.tmp)");
+    for (const auto& entry : fs::directory_iterator(dir.path())) {
+        const auto name = entry.path().filename().string();
+        const bool known = std::ranges::find(kept, name) != kept.end();
+        EXPECT_TRUE(known || std::regex_match(name, ours)) << name << " is not ours";
+    }
+    if (unnamedFilesWork(dir.path())) {
+        auto withStale = kept;
+        withStale.push_back(rewrite.fileName + ".quellmark-Stale9.tmp");
+        EXPECT_EQ(dir.listing(), joinSorted(withStale)) << "the temporary file had no name, so a kill leaves none";
+    }
+
+    EXPECT_EQ(rewrite.run(file), std::nullopt);
+
+    EXPECT_TRUE(readBytes(file) == after) << "the rewrite after the kill is not the whole new file";
+    EXPECT_EQ(dir.listing(), joinSorted(kept));
+    for (const auto& other : others)
+        EXPECT_EQ(readBytes(dir / other), "someone else's") << other;
+}
+
+INSTANTIATE_TEST_SUITE_P(BothFiles, KilledWrite, testing::ValuesIn(fault_testing::rewrites()),
+    [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace

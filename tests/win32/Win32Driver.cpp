@@ -1,0 +1,331 @@
+#include "Win32Driver.h"
+
+#include "win32/Controls.h"
+#include "win32/WideText.h"
+
+#include "torrc/StartCommand.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <stdexcept>
+#include <thread>
+
+#include <commctrl.h>
+
+namespace native_test {
+namespace {
+
+std::wstring wideText(HWND control)
+{
+    std::wstring text(static_cast<std::size_t>(::GetWindowTextLengthW(control)) + 1, L'\0');
+    text.resize(static_cast<std::size_t>(::GetWindowTextW(control, text.data(), static_cast<int>(text.size()))));
+    return text;
+}
+
+std::string rowText(HWND list, int row)
+{
+    wchar_t buffer[512] = {};
+    ListView_GetItemText(list, row, 0, buffer, 512);
+    return win32::utf8(buffer);
+}
+
+// The state image a virtual list shows for the row: 2 is the checked box.
+bool rowChecked(HWND list, int row)
+{
+    return (ListView_GetItemState(list, row, LVIS_STATEIMAGEMASK) >> 12) == 2;
+}
+
+// The first point of the row, from its left edge, that the list takes for
+// that part of the row alone (at the very edge it reports every part).
+std::optional<POINT> pointOn(HWND list, int row, UINT part)
+{
+    RECT bounds = {};
+    bounds.left = LVIR_BOUNDS;
+    if (!::SendMessageW(list, LVM_GETITEMRECT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&bounds)))
+        return std::nullopt;
+    const int middle = (bounds.top + bounds.bottom) / 2;
+    for (int x = bounds.left; x < bounds.right; ++x) {
+        LVHITTESTINFO hit = {};
+        hit.pt = {x, middle};
+        if (ListView_HitTest(list, &hit) == row && (hit.flags & LVHT_ONITEM) == part)
+            return hit.pt;
+    }
+    return std::nullopt;
+}
+
+void post(HWND target, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (!::PostMessageW(target, message, wParam, lParam))
+        throw std::runtime_error("cannot post a message");
+}
+
+void putOnClipboard(HWND owner, const std::wstring& text)
+{
+    if (!::OpenClipboard(owner))
+        throw std::runtime_error("cannot open the clipboard");
+    ::EmptyClipboard();
+    HGLOBAL memory = ::GlobalAlloc(GMEM_MOVEABLE, (text.size() + 1) * sizeof(wchar_t));
+    std::memcpy(::GlobalLock(memory), text.c_str(), (text.size() + 1) * sizeof(wchar_t));
+    ::GlobalUnlock(memory);
+    ::SetClipboardData(CF_UNICODETEXT, memory);
+    ::CloseClipboard();
+}
+
+} // namespace
+
+Win32Driver::~Win32Driver()
+{
+    m_window.reset();
+    pump();
+}
+
+void Win32Driver::open(const std::filesystem::path& settingsFolder, Options options)
+{
+    win32::Prompts prompts = win32::Prompts::system();
+    if (!options.systemPrompts) {
+        prompts.showMessage = [this](HWND, const std::string& text) { m_messages.push_back(text); };
+        prompts.chooseFile = [this](HWND, const window::FileRequest& request) {
+            m_fileRequests.push_back(request);
+            if (m_fileAnswers.empty())
+                return std::string();
+            std::string answer = m_fileAnswers.front();
+            m_fileAnswers.pop_front();
+            return answer;
+        };
+    }
+    window::Services services;
+    services.settingsFolder = settingsFolder;
+    services.shell = std::move(options.shell);
+    m_window = std::make_unique<win32::MainWindow>(std::move(services), std::move(prompts));
+    m_window->show();
+    pump();
+}
+
+void Win32Driver::close()
+{
+    if (m_window && m_window->isOpen()) {
+        post(m_window->handle(), WM_SYSCOMMAND, SC_CLOSE, 0);
+        pump();
+        EXPECT_FALSE(m_window->isOpen());
+    }
+    m_window.reset();
+}
+
+void Win32Driver::pump() const
+{
+    MSG message = {};
+    while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+        if (!m_window || !m_window->translate(message)) {
+            ::TranslateMessage(&message);
+            ::DispatchMessageW(&message);
+        }
+    }
+}
+
+HWND Win32Driver::control(std::string_view name) const
+{
+    HWND found = m_window ? ::GetDlgItem(m_window->handle(), win32::controlId(name)) : nullptr;
+    if (!found)
+        throw std::runtime_error("no control " + std::string(name));
+    return found;
+}
+
+RECT Win32Driver::clientRect(std::string_view name) const
+{
+    RECT rect = {};
+    ::GetWindowRect(control(name), &rect);
+    ::MapWindowPoints(nullptr, m_window->handle(), reinterpret_cast<POINT*>(&rect), 2);
+    return rect;
+}
+
+void Win32Driver::click(std::string_view button)
+{
+    ::SendMessageW(control(button), BM_CLICK, 0, 0);
+    pump();
+}
+
+int Win32Driver::rowOf(std::string_view list, std::string_view entry) const
+{
+    HWND box = control(list);
+    for (int row = 0; row < ListView_GetItemCount(box); ++row) {
+        if (rowText(box, row) == entry)
+            return row;
+    }
+    throw std::runtime_error("no entry " + std::string(entry) + " in " + std::string(list));
+}
+
+void Win32Driver::clickRow(std::string_view list, std::string_view entry, UINT part)
+{
+    HWND box = control(list);
+    const int row = rowOf(list, entry);
+    ListView_EnsureVisible(box, row, FALSE);
+    const auto point = pointOn(box, row, part);
+    if (!point)
+        throw std::runtime_error("cannot find where to click on " + std::string(entry));
+    post(box, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(point->x, point->y));
+    post(box, WM_LBUTTONUP, 0, MAKELPARAM(point->x, point->y));
+    pump();
+}
+
+void Win32Driver::clickCheck(std::string_view list, std::string_view entry)
+{
+    clickRow(list, entry, LVHT_ONITEMSTATEICON);
+}
+
+void Win32Driver::spaceOn(std::string_view list, std::string_view entry)
+{
+    clickRow(list, entry, LVHT_ONITEMLABEL);
+    press(list, VK_SPACE);
+}
+
+void Win32Driver::focusAtEnd(std::string_view edit)
+{
+    HWND box = control(edit);
+    ::SetFocus(box);
+    const int end = ::GetWindowTextLengthW(box);
+    ::SendMessageW(box, EM_SETSEL, static_cast<WPARAM>(end), end);
+}
+
+void Win32Driver::type(std::string_view edit, std::string_view text)
+{
+    focusAtEnd(edit);
+    for (const wchar_t unit : win32::wide(text))
+        post(control(edit), WM_CHAR, unit, 1);
+    pump();
+}
+
+void Win32Driver::press(std::string_view name, UINT virtualKey)
+{
+    HWND target = control(name);
+    if (::GetFocus() != target)
+        ::SetFocus(target);
+    // The message loop makes characters of these, as of real key strokes.
+    const LPARAM scan = static_cast<LPARAM>(::MapVirtualKeyW(virtualKey, MAPVK_VK_TO_VSC)) << 16;
+    post(target, WM_KEYDOWN, virtualKey, scan | 1);
+    post(target, WM_KEYUP, virtualKey, scan | 1 | (LPARAM {3} << 30));
+    pump();
+}
+
+void Win32Driver::pressBackspace(std::string_view edit)
+{
+    focusAtEnd(edit);
+    press(edit, VK_BACK);
+}
+
+void Win32Driver::paste(std::string_view edit, std::string_view text)
+{
+    putOnClipboard(m_window->handle(), win32::wide(text));
+    HWND box = control(edit);
+    ::SetFocus(box);
+    ::SendMessageW(box, EM_SETSEL, 0, -1);
+    post(box, WM_CHAR, 0x16, 1); // Ctrl+V
+    pump();
+}
+
+std::string Win32Driver::text(std::string_view name)
+{
+    return win32::utf8(wideText(control(name)));
+}
+
+std::vector<std::string> Win32Driver::rows(std::string_view list, bool checkedOnly) const
+{
+    HWND box = control(list);
+    std::vector<std::string> texts;
+    for (int row = 0; row < ListView_GetItemCount(box); ++row) {
+        if (!checkedOnly || rowChecked(box, row))
+            texts.push_back(rowText(box, row));
+    }
+    return texts;
+}
+
+std::vector<std::string> Win32Driver::logLines()
+{
+    std::vector<std::string> lines;
+    const std::string log = text("LogMemo");
+    std::size_t start = 0;
+    while (start < log.size()) {
+        const std::size_t end = log.find("\r\n", start);
+        lines.push_back(log.substr(start, end - start));
+        if (end == std::string::npos)
+            break;
+        start = end + 2;
+    }
+    return lines;
+}
+
+std::string Win32Driver::selectedLeftEntry()
+{
+    HWND box = control("LeftListBox");
+    const int row = ListView_GetNextItem(box, -1, LVNI_SELECTED);
+    if (row >= 0 && ListView_GetNextItem(box, row, LVNI_SELECTED) >= 0)
+        ADD_FAILURE() << "more than one entry selected";
+    return row < 0 ? std::string() : rowText(box, row);
+}
+
+bool Win32Driver::entryInView(std::string_view list, std::string_view entry)
+{
+    HWND box = control(list);
+    RECT row = {};
+    row.left = LVIR_BOUNDS;
+    RECT client = {};
+    ::GetClientRect(box, &client);
+    return ::SendMessageW(box, LVM_GETITEMRECT, static_cast<WPARAM>(rowOf(list, entry)), reinterpret_cast<LPARAM>(&row))
+        && row.top >= client.top && row.bottom <= client.bottom;
+}
+
+std::string Win32Driver::focusedControl()
+{
+    HWND focus = ::GetFocus();
+    if (!focus || ::GetParent(focus) != m_window->handle())
+        return {};
+    const int index = ::GetDlgCtrlID(focus) - win32::kFirstControlId;
+    if (index < 0 || static_cast<std::size_t>(index) >= window::kControls.size())
+        return {};
+    return std::string(window::kControls[static_cast<std::size_t>(index)].name);
+}
+
+std::string Win32Driver::selectedText(std::string_view edit)
+{
+    DWORD start = 0;
+    DWORD end = 0;
+    ::SendMessageW(control(edit), EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+    return win32::utf8(wideText(control(edit)).substr(start, end - start));
+}
+
+std::future<std::string> onDialog(std::function<std::string(HWND dialog)> act)
+{
+    return std::async(std::launch::async, [act = std::move(act)] {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (std::chrono::steady_clock::now() < deadline) {
+            HWND dialog = ::FindWindowW(L"#32770", L"Quellmark");
+            DWORD process = 0;
+            if (dialog && ::GetWindowThreadProcessId(dialog, &process) && process == ::GetCurrentProcessId()
+                && ::IsWindowVisible(dialog))
+                return act(dialog);
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return std::string("(no dialog appeared)");
+    });
+}
+
+std::string readAndConfirm(HWND messageBox)
+{
+    std::string text;
+    for (HWND child = ::GetWindow(messageBox, GW_CHILD); child && text.empty(); child = ::GetWindow(child, GW_HWNDNEXT)) {
+        wchar_t className[32] = {};
+        ::GetClassNameW(child, className, 32);
+        if (std::wstring_view(className) == L"Static")
+            text = win32::utf8(wideText(child));
+    }
+    ::PostMessageW(messageBox, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    return text;
+}
+
+} // namespace native_test
+
+std::unique_ptr<behaviour::WindowDriver> behaviour::makeDriver()
+{
+    return std::make_unique<native_test::Win32Driver>();
+}

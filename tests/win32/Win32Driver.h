@@ -1,0 +1,93 @@
+#pragma once
+
+#include "WindowDriver.h"
+
+#include "win32/MainWindow.h"
+
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <future>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include <windows.h>
+
+namespace torrc {
+class Shell;
+}
+
+// The real native window driven through window messages, as the user's mouse
+// and keyboard would drive it, and read back through the controls
+// themselves. Every message goes through the window's own message loop.
+namespace native_test {
+
+class Win32Driver final : public behaviour::WindowDriver {
+public:
+    struct Options {
+        // The system's message box and open dialog instead of answers.
+        bool systemPrompts = false;
+        // None: the system's shell, as in the program.
+        std::shared_ptr<torrc::Shell> shell;
+    };
+
+    ~Win32Driver() override;
+
+    void open(const std::filesystem::path& settingsFolder) override { open(settingsFolder, {}); }
+    void open(const std::filesystem::path& settingsFolder, Options options);
+    void close() override;
+
+    void click(std::string_view button) override;
+    void clickCheck(std::string_view list, std::string_view entry) override;
+    void type(std::string_view edit, std::string_view text) override;
+    void pressEnter(std::string_view edit) override { press(edit, VK_RETURN); }
+    void pressBackspace(std::string_view edit) override;
+    void paste(std::string_view edit, std::string_view text) override;
+
+    std::string text(std::string_view control) override;
+    std::vector<std::string> entries(std::string_view list) override { return rows(list, false); }
+    std::vector<std::string> checkedEntries(std::string_view list) override { return rows(list, true); }
+    std::vector<std::string> logLines() override;
+    std::string selectedLeftEntry() override;
+    bool entryInView(std::string_view list, std::string_view entry) override;
+    std::string focusedControl() override;
+    std::string selectedText(std::string_view edit) override;
+
+    void answerNextFileDialog(std::string path) override { m_fileAnswers.push_back(std::move(path)); }
+    std::vector<std::string> takeMessages() override { return std::exchange(m_messages, {}); }
+
+    // Beyond what every window offers.
+    win32::MainWindow& window() const { return *m_window; }
+    HWND control(std::string_view name) const;
+    RECT clientRect(std::string_view name) const; // in the window's client area
+    // Handles every message waiting.
+    void pump() const;
+    // A key pressed and released on the control, which gets focus first.
+    void press(std::string_view control, UINT virtualKey);
+    // A click on the entry's text, then Space.
+    void spaceOn(std::string_view list, std::string_view entry);
+    const std::vector<window::FileRequest>& fileRequests() const { return m_fileRequests; }
+
+private:
+    int rowOf(std::string_view list, std::string_view entry) const;
+    void clickRow(std::string_view list, std::string_view entry, UINT part);
+    void focusAtEnd(std::string_view edit);
+    std::vector<std::string> rows(std::string_view list, bool checkedOnly) const;
+
+    std::unique_ptr<win32::MainWindow> m_window;
+    std::deque<std::string> m_fileAnswers;
+    std::vector<window::FileRequest> m_fileRequests;
+    std::vector<std::string> m_messages;
+};
+
+// Waits on another thread for a dialog titled "Quellmark" of this process
+// and hands it to `act`, whose result comes back through the future.
+std::future<std::string> onDialog(std::function<std::string(HWND dialog)> act);
+// The text of a message box, and its OK pressed.
+std::string readAndConfirm(HWND messageBox);
+
+} // namespace native_test

@@ -1,0 +1,260 @@
+// The native window's own make-up: controls, places, styles, fonts, DPI,
+// keyboard. What it does is in the shared behaviour cases.
+
+#include "NativeWindow.h"
+
+#include "win32/Controls.h"
+#include "win32/Dpi.h"
+#include "win32/WideText.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <string>
+
+#include <commctrl.h>
+
+namespace native_test {
+namespace {
+
+class Window : public NativeWindow {};
+
+struct Expected {
+    const char* name;
+    const wchar_t* className;
+    RECT place; // left, top, right, bottom at 96 DPI
+    const char* text; // a label's or button's text, an edit's prompt
+    const char* hint;
+};
+
+const Expected kExpected[] = {
+    {"SelectLabel", L"Static", {8, 6, 257, 23}, "Select: 0", ""},
+    {"LeftListBox", L"SysListView32", {8, 24, 257, 273}, "", ""},
+    {"FilterEdit", L"Edit", {8, 275, 257, 297}, "Filter", ""},
+    {"RightButton", L"Button", {264, 24, 289, 129}, ">", "Move right"},
+    {"LeftButton", L"Button", {264, 136, 289, 241}, "<", "Move left"},
+    {"NoneButton", L"Button", {264, 248, 289, 297}, "-", "Clear nodes"},
+    {"NodesLabel", L"Static", {296, 6, 361, 23}, "Nodes: 0", ""},
+    {"RightListBox", L"SysListView32", {296, 24, 545, 297}, "", ""},
+    {"LogLabel", L"Static", {552, 6, 577, 23}, "Log", ""},
+    {"LogButton", L"Button", {776, 11, 801, 22}, "-", "Clear log"},
+    {"LogMemo", L"Edit", {552, 24, 801, 297}, "", ""},
+    {"ExecutableEdit", L"Edit", {8, 304, 513, 326}, "Path to firefox.exe", ""},
+    {"ExecutableButton", L"Button", {520, 304, 545, 326}, "...", "Browse for firefox.exe"},
+    {"ConfigurationEdit", L"Edit", {8, 333, 513, 355}, "Path to torrc", ""},
+    {"ConfigurationButton", L"Button", {520, 333, 545, 355}, "...", "Browse for torrc"},
+    {"StartButton", L"Button", {552, 304, 801, 355}, "Start", ""},
+};
+
+// Rounded as the system rounds a DPI scaling: half away from zero.
+int scaledBy(int dips, UINT dpi)
+{
+    return static_cast<int>(std::lround(dips * static_cast<double>(dpi) / 96.0));
+}
+
+RECT scaledRect(const RECT& place, UINT dpi)
+{
+    const int left = scaledBy(place.left, dpi);
+    const int top = scaledBy(place.top, dpi);
+    return {left, top, left + scaledBy(place.right - place.left, dpi), top + scaledBy(place.bottom - place.top, dpi)};
+}
+
+std::string describe(const RECT& r)
+{
+    return std::to_string(r.left) + "," + std::to_string(r.top) + " " + std::to_string(r.right - r.left) + "x"
+        + std::to_string(r.bottom - r.top);
+}
+
+std::wstring className(HWND control)
+{
+    wchar_t name[64] = {};
+    ::GetClassNameW(control, name, 64);
+    return name;
+}
+
+std::string cueBanner(HWND edit)
+{
+    wchar_t prompt[128] = {};
+    ::SendMessageW(edit, EM_GETCUEBANNER, reinterpret_cast<WPARAM>(prompt), 128);
+    return win32::utf8(prompt);
+}
+
+HWND tooltipOf(HWND owner)
+{
+    struct Search {
+        HWND owner;
+        HWND found;
+    } search = {owner, nullptr};
+    ::EnumThreadWindows(::GetCurrentThreadId(), [](HWND candidate, LPARAM context) -> BOOL {
+        auto& s = *reinterpret_cast<Search*>(context);
+        if (className(candidate) == TOOLTIPS_CLASSW && ::GetWindow(candidate, GW_OWNER) == s.owner) {
+            s.found = candidate;
+            return FALSE;
+        }
+        return TRUE;
+    }, reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+std::string hintOf(HWND tooltip, HWND owner, HWND control)
+{
+    wchar_t text[128] = {};
+    TOOLINFOW tool = {};
+    tool.cbSize = sizeof(tool);
+    tool.hwnd = owner;
+    tool.uId = reinterpret_cast<UINT_PTR>(control);
+    tool.lpszText = text;
+    ::SendMessageW(tooltip, TTM_GETTEXTW, 128, reinterpret_cast<LPARAM>(&tool));
+    return win32::utf8(text);
+}
+
+LOGFONTW fontOf(HWND control)
+{
+    LOGFONTW font = {};
+    ::GetObjectW(reinterpret_cast<HFONT>(::SendMessageW(control, WM_GETFONT, 0, 0)), sizeof(font), &font);
+    return font;
+}
+
+UINT expectedDpi()
+{
+    const char* dpi = std::getenv("QUELLMARK_EXPECTED_DPI");
+    return dpi ? static_cast<UINT>(std::atoi(dpi)) : 96;
+}
+
+TEST_F(Window, HasEveryControlAtItsPlaceWithItsTextPromptAndHint)
+{
+    HWND main = createWindow();
+    wchar_t name[64] = {};
+    ::GetClassNameW(main, name, 64);
+    EXPECT_EQ(std::wstring(name), win32::kWindowClass);
+    wchar_t caption[64] = {};
+    ::GetWindowTextW(main, caption, 64);
+    EXPECT_EQ(std::wstring(caption), L"Quellmark");
+
+    const UINT dpi = win32::windowDpi(main);
+    ASSERT_EQ(dpi, expectedDpi());
+    RECT client = {};
+    ::GetClientRect(main, &client);
+    EXPECT_EQ(client.right, scaledBy(809, dpi));
+    EXPECT_EQ(client.bottom, scaledBy(363, dpi));
+
+    HWND tooltip = tooltipOf(main);
+    ASSERT_NE(tooltip, nullptr);
+    for (const auto& c : kExpected) {
+        HWND child = w.control(c.name);
+        ASSERT_NE(child, nullptr) << c.name;
+        EXPECT_EQ(::GetParent(child), main) << c.name;
+        EXPECT_EQ(className(child), c.className) << c.name;
+        EXPECT_EQ(describe(w.clientRect(c.name)), describe(scaledRect(c.place, dpi))) << c.name;
+        EXPECT_EQ(hintOf(tooltip, main, child), c.hint) << c.name;
+        if (className(child) == L"Edit" && std::string_view(c.name) != "LogMemo") {
+            EXPECT_EQ(cueBanner(child), c.text) << c.name;
+            EXPECT_EQ(w.text(c.name), "") << c.name;
+        } else if (className(child) != L"SysListView32") {
+            EXPECT_EQ(w.text(c.name), c.text) << c.name;
+        }
+    }
+}
+
+TEST_F(Window, IsCentredAndCanBeMinimisedButNotResizedOrMaximised)
+{
+    HWND main = createWindow();
+    const LONG_PTR style = ::GetWindowLongPtrW(main, GWL_STYLE);
+    EXPECT_TRUE(style & WS_CAPTION);
+    EXPECT_TRUE(style & WS_SYSMENU);
+    EXPECT_TRUE(style & WS_MINIMIZEBOX);
+    EXPECT_FALSE(style & WS_MAXIMIZEBOX);
+    EXPECT_FALSE(style & WS_THICKFRAME);
+
+    MONITORINFO monitor = {};
+    monitor.cbSize = sizeof(monitor);
+    ::GetMonitorInfoW(::MonitorFromWindow(main, MONITOR_DEFAULTTOPRIMARY), &monitor);
+    RECT frame = {};
+    ::GetWindowRect(main, &frame);
+    const RECT& work = monitor.rcWork;
+    EXPECT_NEAR(frame.left - work.left, work.right - frame.right, 1);
+    EXPECT_NEAR(frame.top - work.top, work.bottom - frame.bottom, 1);
+
+    ::SendMessageW(main, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+    w.pump();
+    EXPECT_TRUE(::IsIconic(main));
+    ::SendMessageW(main, WM_SYSCOMMAND, SC_RESTORE, 0);
+    ::SendMessageW(main, WM_SYSCOMMAND, SC_MAXIMIZE, 0);
+    w.pump();
+    EXPECT_FALSE(::IsZoomed(main));
+}
+
+TEST_F(Window, EveryControlUsesTheSystemsMessageFont)
+{
+    createWindow();
+    NONCLIENTMETRICSW metrics = {};
+    metrics.cbSize = sizeof(metrics);
+    ASSERT_TRUE(::SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof(metrics), &metrics, 0));
+    for (const auto& c : kExpected) {
+        const LOGFONTW font = fontOf(w.control(c.name));
+        EXPECT_EQ(std::wstring(font.lfFaceName), metrics.lfMessageFont.lfFaceName) << c.name;
+        // The system's metrics are at its own DPI, which the window starts at.
+        EXPECT_EQ(font.lfHeight, metrics.lfMessageFont.lfHeight) << c.name;
+    }
+}
+
+TEST_F(Window, MovedToAMonitorOfAnotherDpiItIsLaidOutAgainAtThatScale)
+{
+    HWND main = createWindow();
+    const UINT before = win32::windowDpi(main);
+    const LONG heightBefore = fontOf(w.control("StartButton")).lfHeight;
+    const UINT after = before * 3 / 2;
+    RECT suggested = {40, 30, 40 + 1400, 30 + 700};
+    ::SendMessageW(main, WM_DPICHANGED, MAKEWPARAM(after, after), reinterpret_cast<LPARAM>(&suggested));
+    w.pump();
+
+    for (const auto& c : kExpected)
+        EXPECT_EQ(describe(w.clientRect(c.name)), describe(scaledRect(c.place, after))) << c.name;
+    RECT client = {};
+    ::GetClientRect(main, &client);
+    EXPECT_EQ(client.right, scaledBy(809, after));
+    EXPECT_EQ(client.bottom, scaledBy(363, after));
+    RECT frame = {};
+    ::GetWindowRect(main, &frame);
+    EXPECT_EQ(frame.left, 40);
+    EXPECT_EQ(frame.top, 30);
+    EXPECT_NEAR(fontOf(w.control("StartButton")).lfHeight, heightBefore * 3 / 2, 1);
+}
+
+TEST_F(Window, TabVisitsTheControlsInOrderAndLabelsNeverTakeTheFocus)
+{
+    createWindow();
+    const char* order[] = {"LeftListBox", "FilterEdit", "RightButton", "LeftButton", "NoneButton", "RightListBox",
+        "LogButton", "LogMemo", "ExecutableEdit", "ExecutableButton", "ConfigurationEdit", "ConfigurationButton",
+        "StartButton", "LeftListBox"};
+    EXPECT_EQ(::GetFocus(), w.control(order[0])) << "the first control has the focus when the window opens";
+    for (std::size_t i = 1; i < std::size(order); ++i) {
+        w.press(order[i - 1], VK_TAB);
+        EXPECT_EQ(::GetFocus(), w.control(order[i])) << "after " << order[i - 1];
+    }
+}
+
+TEST_F(Window, TheLogCannotBeTypedInto)
+{
+    createWindow();
+    HWND log = w.control("LogMemo");
+    EXPECT_TRUE(::GetWindowLongPtrW(log, GWL_STYLE) & ES_READONLY);
+    EXPECT_TRUE(::GetWindowLongPtrW(log, GWL_STYLE) & ES_MULTILINE);
+    w.type("LogMemo", "typed");
+    EXPECT_EQ(w.text("LogMemo"), "");
+}
+
+TEST_F(Window, ListsAreVirtualListsWithCheckBoxes)
+{
+    createWindow();
+    for (const char* name : {"LeftListBox", "RightListBox"}) {
+        HWND list = w.control(name);
+        EXPECT_TRUE(::GetWindowLongPtrW(list, GWL_STYLE) & LVS_OWNERDATA) << name;
+        EXPECT_TRUE(ListView_GetExtendedListViewStyle(list) & LVS_EX_CHECKBOXES) << name;
+    }
+    EXPECT_EQ(w.entries("LeftListBox").size(), 248u);
+    EXPECT_EQ(w.entries("LeftListBox").front(), "AD = Andorra");
+    EXPECT_TRUE(w.entries("RightListBox").empty());
+}
+
+} // namespace
+} // namespace native_test

@@ -1,0 +1,20 @@
+#!/bin/sh
+# Quellmark.exe is one small file that needs no DLL but Windows' own.
+# Usage: program-file.sh OBJDUMP PROGRAM
+objdump=$1
+program=$2
+size=$(wc -c <"$program")
+echo "size: $size bytes"
+status=0
+if [ "$size" -ge 1048576 ]; then
+    echo "larger than 1 MiB" >&2
+    status=1
+fi
+for dll in $("$objdump" -p "$program" | sed -n 's/^[[:space:]]*DLL Name: //p'); do
+    echo "imports: $dll"
+    case $(echo "$dll" | tr '[:upper:]' '[:lower:]') in
+        kernel32.dll | user32.dll | gdi32.dll | comctl32.dll | comdlg32.dll | shell32.dll | msvcrt.dll) ;;
+        *) echo "not a DLL of Windows: $dll" >&2; status=1 ;;
+    esac
+done
+exit $status
