@@ -42,6 +42,9 @@ std::optional<Failure> replaceFile(const std::filesystem::path& path, const Cont
 enum class LockState { Free, Held, Unknown };
 LockState probeLock(const std::filesystem::path& lockFile);
 
+// The file a chain of symbolic links ends at; any other path as given.
+std::filesystem::path linkTarget(const std::filesystem::path& path);
+
 // A window of the system's own kind (a HWND on Windows), or 0 for none.
 using NativeWindow = std::uintptr_t;
 

@@ -423,6 +423,11 @@ Failure failureOf(const std::string& name, const std::exception& exception)
 
 } // namespace
 
+fs::path linkTarget(const fs::path& path)
+{
+    return resolveLinks(path);
+}
+
 fs::path pathFromUtf8(const std::string& text)
 {
     return fs::path(text);

@@ -396,6 +396,11 @@ DWORD errorFromShellResult(INT_PTR result)
 
 } // namespace
 
+fs::path linkTarget(const fs::path& path)
+{
+    return resolveLink(path);
+}
+
 // std::filesystem would take narrow text in the ANSI code page, which cannot
 // hold every name: the conversion is made here, UTF-8 to UTF-16 and back.
 fs::path pathFromUtf8(const std::string& text)

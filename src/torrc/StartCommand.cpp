@@ -24,14 +24,10 @@ StartOutcome failed(const std::string& prefix, const platform::Failure& failure,
 // to torrc is followed: the folder that matters is the one the file is in.
 bool torHoldsTheDataFolder(const std::filesystem::path& torrc)
 {
-    namespace fs = std::filesystem;
     if (platform::probeLock(torrc.parent_path() / "lock") == platform::LockState::Held)
         return true;
-    std::error_code error;
-    if (!fs::is_symlink(fs::symlink_status(torrc, error)))
-        return false;
-    const fs::path target = fs::canonical(torrc, error);
-    return !error && platform::probeLock(target.parent_path() / "lock") == platform::LockState::Held;
+    const auto target = platform::linkTarget(torrc);
+    return target != torrc && platform::probeLock(target.parent_path() / "lock") == platform::LockState::Held;
 }
 
 } // namespace

@@ -159,7 +159,7 @@ TEST_F(Start, AFailureInsideAHandlerIsShownAndTheWindowKeepsItsState)
     form->editChanged(Edit::Configuration, torrcText);
     const Case cases[] = {
         {"shell runs out of memory", [&] { shell->onOpen = [] { throw std::bad_alloc(); }; },
-            [&] { form->StartButtonClick(); }, "Failed to start: out of memory"},
+            [&] { form->StartButtonClick(); }, "Failed to execute firefox.exe: there is not enough memory for it"},
         {"dialog fails", [&] { view.onChooseFile = [] { throw std::runtime_error("no dialog"); }; },
             [&] { form->ExecutableButtonClick(); }, "Failed to browse: no dialog"},
     };
