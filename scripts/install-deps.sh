@@ -17,7 +17,9 @@ build_packages=(build-essential cmake ninja-build pkg-config qt6-base-dev libgl-
 display_packages=(xvfb x11-utils xdotool imagemagick fonts-dejavu-core)
 # Tor reads the rewritten torrc in the interop tests; they only let it check
 # the file, never run as a network daemon.
-test_packages=(googletest libgtest-dev libgmock-dev libbenchmark-dev tor tor-geoipdb)
+# Qt's private platform headers switch its accessibility on off screen, so
+# the window's tests can read what a screen reader would be told.
+test_packages=(googletest libgtest-dev libgmock-dev libbenchmark-dev tor tor-geoipdb qt6-base-private-dev)
 # The fuzz targets need clang and its libFuzzer; the no-network test watches
 # the program with strace and closes its window through Xlib. With dbus-x11
 # installed, D-Bus would start a session bus for the program where none runs:

@@ -1,5 +1,6 @@
 #include "ui/EntryList.h"
 
+#include <QFocusEvent>
 #include <QGuiApplication>
 #include <QPalette>
 #include <QStyledItemDelegate>
@@ -88,4 +89,21 @@ EntryListView::EntryListView(EntryListModel* model, QWidget* parent) : QListView
     setItemDelegate(new NoFocusFrame(this));
     setSelectionMode(QAbstractItemView::SingleSelection);
     setUniformItemSizes(true);
+}
+
+void EntryListView::focusInEvent(QFocusEvent* event)
+{
+    QListView::focusInEvent(event);
+    // Only a list reached by Tab or a shortcut: a click picks its own entry,
+    // and the window opening with focus here must not pick one for the user.
+    const Qt::FocusReason reason = event->reason();
+    const bool byKeyboard =
+        reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason || reason == Qt::ShortcutFocusReason;
+    if (!byKeyboard || model()->rowCount() == 0)
+        return;
+    QModelIndex current = currentIndex();
+    if (!current.isValid())
+        current = model()->index(0, 0);
+    selectionModel()->setCurrentIndex(current, QItemSelectionModel::ClearAndSelect);
+    scrollTo(current);
 }

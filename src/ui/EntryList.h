@@ -32,4 +32,9 @@ private:
 class EntryListView : public QListView {
 public:
     EntryListView(EntryListModel* model, QWidget* parent);
+
+protected:
+    // The lists draw no focus frame, so a list reached by the keyboard
+    // highlights its current entry instead and scrolls to it.
+    void focusInEvent(QFocusEvent* event) override;
 };

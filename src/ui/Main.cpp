@@ -1,5 +1,6 @@
 #include "ui/Main.h"
 
+#include "ui/Accessibility.h"
 #include "ui/EntryList.h"
 
 #include "platform/Platform.h"
@@ -27,6 +28,11 @@ using window::ListBox;
 QString qText(std::string_view text)
 {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+QString latin1(std::string_view name)
+{
+    return QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size()));
 }
 
 std::string utf8(const QString& text)
@@ -99,6 +105,7 @@ TMainForm::TMainForm(std::filesystem::path settingsFolder, std::shared_ptr<torrc
               runInBackground(std::move(work), std::move(done));
           }))
 {
+    installAccessibleRoles();
     // A reader's thread ends with its read: nothing is left to wake and
     // join when the window closes.
     m_readers.setExpiryTimeout(0);
@@ -110,6 +117,7 @@ TMainForm::TMainForm(std::filesystem::path settingsFolder, std::shared_ptr<torrc
     createControls();
     setTabOrder();
     connectHandlers();
+    nameControls();
     m_form.FormCreate();
 }
 
@@ -147,6 +155,29 @@ void TMainForm::createControls()
     LogMemo->setReadOnly(true);
     LogMemo->setTabChangesFocus(true);
     LogMemo->setLineWrapMode(QPlainTextEdit::NoWrap);
+    m_announcer = new Announcer(this);
+}
+
+void TMainForm::nameControls()
+{
+    for (const auto& entry : window::kControls) {
+        auto* widget = findChild<QWidget*>(latin1(entry.name));
+        if (!entry.accessibleName.empty())
+            widget->setAccessibleName(qText(entry.accessibleName));
+        if (!entry.label.empty())
+            findChild<QLabel*>(latin1(entry.label))->setBuddy(widget);
+    }
+    describeByLabel(window::Label::Select);
+    describeByLabel(window::Label::Nodes);
+}
+
+// A label's text follows the state, so it describes the control it labels
+// rather than naming it: the name stays what the control is.
+void TMainForm::describeByLabel(window::Label label)
+{
+    const QLabel* shown = label == window::Label::Select ? SelectLabel : NodesLabel;
+    if (QWidget* described = shown->buddy(); described && described->accessibleName() != shown->text())
+        described->setAccessibleDescription(shown->text());
 }
 
 void TMainForm::setTabOrder()
@@ -216,6 +247,7 @@ EntryListModel* TMainForm::model(ListBox list) const
 void TMainForm::checksChanged(ListBox list, std::size_t first, std::size_t last)
 {
     model(list)->checksChanged(first, last);
+    checkStatesChanged(list == ListBox::Left ? LeftListBox : RightListBox, static_cast<int>(first), static_cast<int>(last));
 }
 
 void TMainForm::rightEntriesChanged()
@@ -226,6 +258,7 @@ void TMainForm::rightEntriesChanged()
 void TMainForm::labelChanged(window::Label label)
 {
     (label == window::Label::Select ? SelectLabel : NodesLabel)->setText(qText(m_form.labelText(label)));
+    describeByLabel(label);
 }
 
 void TMainForm::leftSelectionChanged(std::optional<std::size_t> row)
@@ -283,6 +316,11 @@ void TMainForm::relayCountsChanged()
 {
     m_leftModel->relayCountsChanged();
     m_rightModel->relayCountsChanged();
+}
+
+void TMainForm::announce(const std::string& text)
+{
+    m_announcer->say(qText(text));
 }
 
 void TMainForm::showMessage(const std::string& text)

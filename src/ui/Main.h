@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <memory>
 
+class Announcer;
 class EntryListModel;
 class EntryListView;
 class QLabel;
@@ -44,6 +45,8 @@ private:
     void setTabOrder();
     void connectHandlers();
     void runInBackground(std::function<void()> work, std::function<void()> done);
+    void nameControls();
+    void describeByLabel(window::Label label);
 
     // window::View
     void checksChanged(window::ListBox list, std::size_t first, std::size_t last) override;
@@ -54,6 +57,7 @@ private:
     void logChanged() override;
     void focusEdit(window::Edit edit, bool selectAll) override;
     void relayCountsChanged() override;
+    void announce(const std::string& text) override;
     void showMessage(const std::string& text) override;
     std::string chooseFile(const window::FileRequest& request) override;
 
@@ -85,4 +89,5 @@ private:
     QLineEdit* ConfigurationEdit = nullptr;
     QPushButton* ConfigurationButton = nullptr;
     QPushButton* StartButton = nullptr;
+    Announcer* m_announcer = nullptr;
 };

@@ -55,6 +55,13 @@ void select(HWND list, std::optional<std::size_t> row)
     ListView_EnsureVisible(list, index, FALSE);
 }
 
+void showCurrent(HWND list)
+{
+    if (ListView_GetItemCount(list) == 0)
+        return;
+    select(list, focusedRow(list).value_or(0));
+}
+
 std::optional<std::size_t> checkBoxAt(HWND list, POINT point)
 {
     LVHITTESTINFO hit = {};

@@ -20,6 +20,9 @@ void redraw(HWND list, std::size_t first, std::size_t last);
 // Selects and shows the row; none: clears the selection and shows the first.
 void select(HWND list, std::optional<std::size_t> row);
 
+// Selects and shows the row with the keyboard focus, or else the first.
+void showCurrent(HWND list);
+
 // The row whose check box is at this point of the list's client area.
 std::optional<std::size_t> checkBoxAt(HWND list, POINT point);
 // The row that has the keyboard focus.

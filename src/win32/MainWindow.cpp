@@ -149,7 +149,13 @@ void MainWindow::show(int how)
 
 bool MainWindow::translate(MSG& message)
 {
-    return m_window && ::IsDialogMessageW(m_window, &message);
+    if (!m_window)
+        return false;
+    const bool key = message.message == WM_KEYDOWN || message.message == WM_SYSKEYDOWN;
+    m_keyboardNavigation = key;
+    const bool used = ::IsDialogMessageW(m_window, &message);
+    m_keyboardNavigation = false;
+    return used;
 }
 
 void MainWindow::createControls()
@@ -175,6 +181,23 @@ void MainWindow::createControls()
     Edit_LimitText(::GetDlgItem(m_window, kLogMemo), 0);
     for (const int id : {kLeftList, kRightList, kFilterEdit, kLogMemo})
         ::SetWindowSubclass(::GetDlgItem(m_window, id), controlProcedure, 0, reinterpret_cast<DWORD_PTR>(this));
+    createAccessibility();
+}
+
+void MainWindow::createAccessibility()
+{
+    // Last in z-order and of no size: never seen, never reached by Tab.
+    m_announcer = ::CreateWindowExW(0, WC_STATICW, L"", WS_CHILD | WS_VISIBLE | SS_NOPREFIX, 0, 0, 0, 0, m_window,
+        nullptr, instance(), nullptr);
+    m_accessibility.emplace(m_controls, m_announcer);
+    // Every control a screen reader may ask for its object, so that each is
+    // named as the layout table names it.
+    for (std::size_t i = 0; i < window::kControls.size(); ++i) {
+        const int id = controlId(i);
+        const bool subclassed = id == kLeftList || id == kRightList || id == kFilterEdit || id == kLogMemo;
+        if (!window::kControls[i].accessibleName.empty() && !subclassed)
+            ::SetWindowSubclass(m_controls[i], controlProcedure, 0, reinterpret_cast<DWORD_PTR>(this));
+    }
 }
 
 void MainWindow::addHints()
@@ -274,6 +297,12 @@ LRESULT MainWindow::handleMessage(UINT message, WPARAM wParam, LPARAM lParam)
         return 0;
     case WM_NOTIFY:
         return notify(*reinterpret_cast<NMHDR*>(lParam));
+    case WM_GETOBJECT:
+        if (m_accessibility) {
+            if (const auto answer = m_accessibility->objectRequested(m_window, wParam, lParam))
+                return *answer;
+        }
+        break;
     case WM_CTLCOLORSTATIC:
         // A read-only edit is grey by default; the log reads as a page.
         if (reinterpret_cast<HWND>(lParam) == control("LogMemo")) {
@@ -433,8 +462,20 @@ LRESULT CALLBACK MainWindow::controlProcedure(HWND control, UINT message, WPARAM
 LRESULT MainWindow::handleControlMessage(HWND control, UINT message, WPARAM wParam, LPARAM lParam)
 {
     const int id = ::GetDlgCtrlID(control);
+    if (message == WM_GETOBJECT && m_accessibility) {
+        if (const auto answer = m_accessibility->objectRequested(control, wParam, lParam))
+            return *answer;
+    }
     if (const auto list = listOf(control)) {
         switch (message) {
+        case WM_SETFOCUS: {
+            const LRESULT result = ::DefSubclassProc(control, message, wParam, lParam);
+            // The lists draw no focus rectangle: reached by the keyboard, a
+            // list highlights its current entry instead, and shows it.
+            if (m_keyboardNavigation)
+                checklist::showCurrent(control);
+            return result;
+        }
         case WM_LBUTTONDOWN:
         case WM_LBUTTONDBLCLK:
             // A virtual list keeps no check states: a click on a check box is ours.
@@ -548,6 +589,8 @@ void MainWindow::labelChanged(window::Label label)
 {
     HWND target = control(label == window::Label::Select ? "SelectLabel" : "NodesLabel");
     ::SetWindowTextW(target, wide(m_form->labelText(label)).c_str());
+    if (m_accessibility)
+        m_accessibility->labelChanged(target);
 }
 
 void MainWindow::leftSelectionChanged(std::optional<std::size_t> row)
@@ -590,6 +633,12 @@ void MainWindow::relayCountsChanged()
         if (const std::size_t count = m_form->count(list))
             checklist::redraw(listControl(list), 0, count - 1);
     }
+}
+
+void MainWindow::announce(const std::string& text)
+{
+    if (m_accessibility)
+        m_accessibility->announce(wide(text));
 }
 
 void MainWindow::showMessage(const std::string& text)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "win32/Accessibility.h"
 #include "win32/Prompts.h"
 
 #include "window/Layout.h"
@@ -51,6 +52,7 @@ public:
     void logChanged() override;
     void focusEdit(window::Edit edit, bool selectAll) override;
     void relayCountsChanged() override;
+    void announce(const std::string& text) override;
     void showMessage(const std::string& text) override;
     std::string chooseFile(const window::FileRequest& request) override;
 
@@ -62,6 +64,7 @@ private:
     LRESULT handleControlMessage(HWND control, UINT message, WPARAM wParam, LPARAM lParam);
 
     void createControls();
+    void createAccessibility();
     void addHints();
     void applyDpi(UINT dpi);
     void setClientSize(int width, int height);
@@ -90,6 +93,10 @@ private:
     // Set while the program sets an edit's text: that change is not typing.
     bool m_settingText = false;
     std::unique_ptr<window::TMainForm> m_form;
+    HWND m_announcer = nullptr;
+    std::optional<Accessibility> m_accessibility;
+    // Set while the dialog manager handles a key: focus it moves came by keyboard.
+    bool m_keyboardNavigation = false;
 };
 
 // Runs the window's message loop until the window is closed.

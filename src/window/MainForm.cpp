@@ -186,6 +186,9 @@ void TMainForm::setChecked(ListBox list, std::size_t row, bool checked)
         m_view.checksChanged(list, row, row);
         if (list == ListBox::Left)
             updateSummary();
+        // Said with the entry, since a click may land on a row other than the
+        // one the screen reader last read.
+        m_view.announce(std::string(entry(list, row)) + (checked ? " checked" : " not checked"));
     });
 }
 
@@ -256,6 +259,8 @@ void TMainForm::StartButtonClick()
         if (!notice.logLine.empty())
             m_state->log.push_back(notice.logLine);
         m_view.logChanged();
+        // The log never has focus: without this a successful Start is silent.
+        m_view.announce(notice.logLine.empty() ? outcome.logLine : outcome.logLine + ". " + notice.logLine);
         if (!notice.message.empty())
             m_view.showMessage(notice.message);
     });
@@ -312,6 +317,7 @@ void TMainForm::RightButtonClick()
         addRightEntries(added);
         uncheckLeft();
         updateNodesLabel();
+        announceNodes();
     });
 }
 
@@ -332,6 +338,7 @@ void TMainForm::LeftButtonClick()
         if (removed)
             m_view.rightEntriesChanged();
         updateNodesLabel();
+        announceNodes();
     });
 }
 
@@ -347,6 +354,7 @@ void TMainForm::NoneButtonClick()
         setEditText(Edit::Filter, {}); // the program's text: no search
         setLabel(Label::Select, std::string(kNoneChecked));
         setLabel(Label::Nodes, "Nodes: 0");
+        announceNodes();
     });
 }
 
@@ -411,6 +419,13 @@ void TMainForm::updateSummary()
 void TMainForm::updateNodesLabel()
 {
     setLabel(Label::Nodes, "Nodes: " + std::to_string(m_state->right.size()));
+}
+
+// The count is what a button of the lists changed, even when it stayed the
+// same: a user who cannot see the lists hears that nothing moved.
+void TMainForm::announceNodes()
+{
+    m_view.announce(m_state->nodesText);
 }
 
 void TMainForm::setLabel(Label label, std::string text)

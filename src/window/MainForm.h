@@ -110,6 +110,7 @@ private:
     void search();
     void updateSummary();
     void updateNodesLabel();
+    void announceNodes();
     bool rightHolds(std::string_view text) const;
     void addRightEntries(const std::vector<std::string_view>& entries);
     void uncheckLeft();

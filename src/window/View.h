@@ -40,6 +40,8 @@ public:
     // The exit counts behind every entry's tooltip and dimming changed:
     // draw both lists anew (no entry moved).
     virtual void relayCountsChanged() = 0;
+    // Have a screen reader say this, whatever has focus; nothing is shown.
+    virtual void announce(const std::string& text) = 0;
 
     // A modal message box with an OK button.
     virtual void showMessage(const std::string& text) = 0;

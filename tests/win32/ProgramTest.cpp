@@ -64,7 +64,8 @@ TEST(Program, StartsIntoItsWindowAndSavesItsSettingsBesideItselfOnClose)
         int controls = 0;
         for (HWND child = ::GetWindow(window, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT))
             ++controls;
-        EXPECT_EQ(controls, 16);
+        // The 16 of the layout table, and the empty static that carries announcements.
+        EXPECT_EQ(controls, 17);
         ::PostMessageW(window, WM_CLOSE, 0, 0);
     }
     EXPECT_EQ(::WaitForSingleObject(started.hProcess, 30000), WAIT_OBJECT_0);

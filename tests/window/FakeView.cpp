@@ -68,6 +68,11 @@ void FakeView::relayCountsChanged()
     calls.push_back("relay counts");
 }
 
+void FakeView::announce(const std::string& text)
+{
+    announcements.push_back(text);
+}
+
 void FakeView::showMessage(const std::string& text)
 {
     messages.push_back(text);

@@ -20,6 +20,7 @@ public:
     const window::TMainForm* form = nullptr;
     std::vector<std::string> calls;
     std::vector<std::string> messages;
+    std::vector<std::string> announcements; // kept apart from calls: said, not drawn
     std::vector<window::FileRequest> fileRequests;
     std::deque<std::string> fileAnswers; // "" cancels
     std::function<void()> onChooseFile;  // runs before the answer, to throw
@@ -32,6 +33,7 @@ public:
     void logChanged() override;
     void focusEdit(window::Edit edit, bool selectAll) override;
     void relayCountsChanged() override;
+    void announce(const std::string& text) override;
     void showMessage(const std::string& text) override;
     std::string chooseFile(const window::FileRequest& request) override;
 

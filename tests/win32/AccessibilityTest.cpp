@@ -1,0 +1,279 @@
+// The native window as a screen reader reads it: through MSAA, from outside
+// the window's code, as AccessibleObjectFromWindow hands it out.
+#include "NativeWindow.h"
+
+#include "platform/Platform.h"
+#include "support/Bytes.h"
+#include "win32/WideText.h"
+
+#include <algorithm>
+#include <functional>
+
+#include <initguid.h>
+
+#include <oleacc.h>
+
+namespace native_test {
+namespace {
+
+// A reference that releases what it holds.
+template <typename Interface>
+struct Held {
+    Interface* pointer = nullptr;
+    ~Held()
+    {
+        if (pointer)
+            pointer->Release();
+    }
+    Interface* operator->() const { return pointer; }
+    void** out() { return reinterpret_cast<void**>(&pointer); }
+};
+
+VARIANT childId(LONG id)
+{
+    VARIANT child = {};
+    child.vt = VT_I4;
+    child.lVal = id;
+    return child;
+}
+
+std::string taken(BSTR text)
+{
+    std::string value = text ? win32::utf8(text) : std::string();
+    ::SysFreeString(text);
+    return value;
+}
+
+// What MSAA says of one object.
+struct Seen {
+    std::string name, description;
+    LONG role = 0;
+    LONG state = 0;
+};
+
+Seen seen(IAccessible& object, LONG child)
+{
+    Seen what;
+    BSTR text = nullptr;
+    object.get_accName(childId(child), &text);
+    what.name = taken(text);
+    text = nullptr;
+    object.get_accDescription(childId(child), &text);
+    what.description = taken(text);
+    VARIANT value = {};
+    if (object.get_accRole(childId(child), &value) == S_OK && value.vt == VT_I4)
+        what.role = value.lVal;
+    value = {};
+    if (object.get_accState(childId(child), &value) == S_OK && value.vt == VT_I4)
+        what.state = value.lVal;
+    return what;
+}
+
+class Accessibility : public NativeWindow {
+protected:
+    void SetUp() override { ::CoInitialize(nullptr); }
+    void TearDown() override
+    {
+        w.close();
+        ::CoUninitialize();
+    }
+
+    void choose(const std::vector<std::string>& chosen)
+    {
+        for (const auto& entry : chosen)
+            w.clickCheck("LeftListBox", entry);
+        w.click("RightButton");
+    }
+
+    // Closes the window and forgets what it saved: each case starts anew.
+    void closeAfresh()
+    {
+        w.close();
+        std::filesystem::remove(dir / "Quellmark.ini");
+    }
+
+    // The row of the entry, counting from 1 as MSAA does.
+    LONG childOf(std::string_view list, std::string_view entry)
+    {
+        const auto entries = w.entries(list);
+        const auto found = std::find(entries.begin(), entries.end(), entry);
+        return found == entries.end() ? -1 : static_cast<LONG>(found - entries.begin()) + 1;
+    }
+};
+
+TEST_F(Accessibility, NamesDescriptionsRolesAndCheckStatesOfEveryControl)
+{
+    createWindow();
+    choose({"DE = Germany", "NL = Netherlands"});
+    w.clickCheck("LeftListBox", "AD = Andorra");
+    w.clickCheck("RightListBox", "DE = Germany");
+
+    constexpr LONG kAnyRole = -1; // the system's own, which differs between systems
+    struct Case {
+        const char* control;
+        const char* entry; // nullptr: the control itself
+        std::string name, description;
+        LONG role;
+        bool checked;
+    };
+    const Case cases[] = {
+        {"SelectLabel", nullptr, "Select: AD", "", kAnyRole, false},
+        {"LeftListBox", nullptr, "Countries", "Select: AD", ROLE_SYSTEM_LIST, false},
+        {"LeftListBox", "AD = Andorra", "AD = Andorra", "", ROLE_SYSTEM_LISTITEM, true},
+        {"LeftListBox", "AE = United Arab Emirates", "AE = United Arab Emirates", "", ROLE_SYSTEM_LISTITEM, false},
+        {"FilterEdit", nullptr, "Filter", "", ROLE_SYSTEM_TEXT, false},
+        {"RightButton", nullptr, "Move right", "", ROLE_SYSTEM_PUSHBUTTON, false},
+        {"LeftButton", nullptr, "Move left", "", ROLE_SYSTEM_PUSHBUTTON, false},
+        {"NoneButton", nullptr, "Clear nodes", "", ROLE_SYSTEM_PUSHBUTTON, false},
+        {"NodesLabel", nullptr, "Nodes: 2", "", kAnyRole, false},
+        {"RightListBox", nullptr, "Exit countries", "Nodes: 2", ROLE_SYSTEM_LIST, false},
+        {"RightListBox", "DE = Germany", "DE = Germany", "", ROLE_SYSTEM_LISTITEM, true},
+        {"RightListBox", "NL = Netherlands", "NL = Netherlands", "", ROLE_SYSTEM_LISTITEM, false},
+        {"LogLabel", nullptr, "Log", "", kAnyRole, false},
+        {"LogButton", nullptr, "Clear log", "", ROLE_SYSTEM_PUSHBUTTON, false},
+        // Its label only repeats its name: no description.
+        {"LogMemo", nullptr, "Log", "", ROLE_SYSTEM_TEXT, false},
+        {"ExecutableEdit", nullptr, "Path to firefox.exe", "", ROLE_SYSTEM_TEXT, false},
+        {"ExecutableButton", nullptr, "Browse for firefox.exe", "", ROLE_SYSTEM_PUSHBUTTON, false},
+        {"ConfigurationEdit", nullptr, "Path to torrc", "", ROLE_SYSTEM_TEXT, false},
+        {"ConfigurationButton", nullptr, "Browse for torrc", "", ROLE_SYSTEM_PUSHBUTTON, false},
+        {"StartButton", nullptr, "Start", "", ROLE_SYSTEM_PUSHBUTTON, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.control) + " " + (c.entry ? c.entry : ""));
+        Held<IAccessible> object;
+        ASSERT_EQ(::AccessibleObjectFromWindow(w.control(c.control), OBJID_CLIENT, IID_IAccessible, object.out()), S_OK);
+        const LONG child = c.entry ? childOf(c.control, c.entry) : CHILDID_SELF;
+        ASSERT_GT(child, -1);
+        const Seen what = seen(*object.pointer, child);
+        EXPECT_EQ(what.name, c.name);
+        EXPECT_EQ(what.description, c.description);
+        if (c.role != kAnyRole) {
+            EXPECT_EQ(what.role, c.role);
+        }
+        EXPECT_EQ((what.state & STATE_SYSTEM_CHECKED) != 0, c.checked);
+    }
+    // Every entry of a list is a child of it.
+    Held<IAccessible> left;
+    ASSERT_EQ(::AccessibleObjectFromWindow(w.control("LeftListBox"), OBJID_CLIENT, IID_IAccessible, left.out()), S_OK);
+    LONG count = 0;
+    EXPECT_EQ(left->get_accChildCount(&count), S_OK);
+    EXPECT_EQ(count, 248);
+    // The window is named by its caption. (Its frame's object, OBJID_WINDOW,
+    // is the system's; Wine gives it no name and no role.)
+    Held<IAccessible> window;
+    ASSERT_EQ(::AccessibleObjectFromWindow(w.window().handle(), OBJID_CLIENT, IID_IAccessible, window.out()), S_OK);
+    EXPECT_EQ(seen(*window.pointer, CHILDID_SELF).name, "Quellmark");
+}
+
+// What the window raised as changes of a live region, by the name its
+// object had when the event came.
+std::vector<std::string> liveRegionNames;
+
+void CALLBACK onEvent(HWINEVENTHOOK, DWORD, HWND source, LONG object, LONG child, DWORD, DWORD)
+{
+    Held<IAccessible> accessible;
+    VARIANT self = {};
+    IAccessible* found = nullptr;
+    if (::AccessibleObjectFromEvent(source, object, child, &found, &self) != S_OK)
+        return;
+    accessible.pointer = found;
+    BSTR name = nullptr;
+    found->get_accName(self, &name);
+    liveRegionNames.push_back(taken(name));
+}
+
+TEST_F(Accessibility, ChecksTheListButtonsAndStartAreAnnounced)
+{
+    constexpr DWORD kLiveRegionChanged = 0x8019;
+    const HWINEVENTHOOK hook = ::SetWinEventHook(kLiveRegionChanged, kLiveRegionChanged, nullptr, onEvent,
+        ::GetCurrentProcessId(), 0, WINEVENT_OUTOFCONTEXT);
+    ASSERT_NE(hook, nullptr);
+    const auto torrc = dir / "torrc";
+    struct Case {
+        const char* name;
+        std::function<void()> action;
+        std::vector<std::string> said;
+    };
+    const Case cases[] = {
+        {"check", [&] { w.clickCheck("LeftListBox", "SE = Sweden"); }, {"SE = Sweden checked"}},
+        {"uncheck by Space", [&] { w.spaceOn("RightListBox", "DE = Germany"); w.spaceOn("RightListBox", "DE = Germany"); },
+            {"DE = Germany checked", "DE = Germany not checked"}},
+        {"move right", [&] {
+             w.clickCheck("LeftListBox", "SE = Sweden");
+             liveRegionNames.clear();
+             w.click("RightButton");
+         },
+            {"Nodes: 3"}},
+        {"move left", [&] {
+             w.clickCheck("RightListBox", "DE = Germany");
+             liveRegionNames.clear();
+             w.click("LeftButton");
+         },
+            {"Nodes: 1"}},
+        {"clear nodes", [&] { w.click("NoneButton"); }, {"Nodes: 0"}},
+        {"start without paths", [&] { w.click("StartButton"); }, {}},
+        {"start", [&] {
+             w.paste("ExecutableEdit", "C:\\browser\\firefox.exe");
+             w.paste("ConfigurationEdit", platform::utf8FromPath(torrc));
+             w.click("StartButton");
+         },
+            {"Nodes: {DE},{NL}"}},
+    };
+    for (const auto& c : cases) {
+        testing_support::writeBytes(torrc, "ExitNodes {US}\n");
+        createWindow();
+        choose({"DE = Germany", "NL = Netherlands"});
+        w.pump();
+        liveRegionNames.clear();
+        c.action();
+        w.pump();
+        EXPECT_EQ(liveRegionNames, c.said) << c.name;
+        w.takeMessages();
+        closeAfresh();
+    }
+    ::UnhookWinEvent(hook);
+}
+
+TEST_F(Accessibility, AListReachedByTabHighlightsItsCurrentEntryInView)
+{
+    struct Case {
+        const char* name;
+        const char* from; // Tab is pressed here
+        const char* list;
+        std::function<void()> before;
+        std::string highlighted;
+    };
+    const Case cases[] = {
+        {"left, nothing current yet", "StartButton", "LeftListBox", [] {}, "AD = Andorra"},
+        {"left, after a search scrolled away", "StartButton", "LeftListBox",
+            [&] {
+                w.type("FilterEdit", "swe");
+                ListView_EnsureVisible(w.control("LeftListBox"), 0, FALSE);
+            },
+            "SE = Sweden"},
+        {"right, after entries were added", "NoneButton", "RightListBox", [&] { choose({"NL = Netherlands", "DE = Germany"}); },
+            "DE = Germany"},
+        {"right, empty", "NoneButton", "RightListBox", [] {}, ""},
+    };
+    for (const auto& c : cases) {
+        createWindow();
+        c.before();
+        w.press(c.from, VK_TAB);
+        ASSERT_EQ(w.focusedControl(), c.list) << c.name;
+        HWND list = w.control(c.list);
+        const int selected = ListView_GetNextItem(list, -1, LVNI_SELECTED);
+        if (c.highlighted.empty()) {
+            EXPECT_EQ(selected, -1) << c.name;
+        } else {
+            ASSERT_GE(selected, 0) << c.name;
+            EXPECT_EQ(w.entries(c.list)[static_cast<std::size_t>(selected)], c.highlighted) << c.name;
+            EXPECT_EQ(ListView_GetNextItem(list, -1, LVNI_FOCUSED), selected) << c.name;
+            EXPECT_TRUE(w.entryInView(c.list, c.highlighted)) << c.name;
+        }
+        closeAfresh();
+    }
+}
+
+} // namespace
+} // namespace native_test
