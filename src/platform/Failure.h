@@ -3,6 +3,7 @@
 #include <exception>
 #include <new>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <variant>
 
@@ -16,6 +17,13 @@ struct Failure {
     // whom a missing file is no error.
     bool notFound = false;
 };
+
+// User text (a path, a line of a file) set inside a message, isolated from
+// the text around it: bidirectional controls in it cannot reorder the rest.
+inline std::string isolated(std::string_view userText)
+{
+    return "\u2068" + std::string(userText) + "\u2069";
+}
 
 // What the readers of text files (torrc, Quellmark.ini) say of one that is not.
 inline Failure notText(const std::string& detail)
