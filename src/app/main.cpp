@@ -1,5 +1,5 @@
 #include "SessionBus.h"
-#include "ui/Main.h"
+#include "ui/MainWindow.h"
 
 #include <QApplication>
 
@@ -7,7 +7,7 @@ int main(int argc, char* argv[])
 {
     avoidStartingASessionBus();
     QApplication application(argc, argv);
-    TMainForm MainForm;
-    MainForm.show();
+    ui::MainWindow window;
+    window.show();
     return application.exec();
 }

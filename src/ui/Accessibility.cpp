@@ -1,6 +1,6 @@
 #include "ui/Accessibility.h"
 
-#include "ui/Main.h"
+#include "ui/MainWindow.h"
 
 #include <QAbstractItemView>
 #include <QAccessible>
@@ -13,7 +13,7 @@ QAccessibleInterface* accessibleRole(const QString& className, QObject* object)
     if (!object || !object->isWidgetType())
         return nullptr;
     auto* widget = static_cast<QWidget*>(object);
-    if (className == QLatin1String(TMainForm::staticMetaObject.className()))
+    if (className == QLatin1String(ui::MainWindow::staticMetaObject.className()))
         return new QAccessibleWidget(widget, QAccessible::Window);
     if (className == QLatin1String(Announcer::staticMetaObject.className()))
         return new QAccessibleWidget(widget, QAccessible::Notification);

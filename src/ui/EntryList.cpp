@@ -23,7 +23,7 @@ protected:
 
 } // namespace
 
-EntryListModel::EntryListModel(window::TMainForm& form, window::ListBox list, QObject* parent)
+EntryListModel::EntryListModel(window::MainForm& form, window::List list, QObject* parent)
     : QAbstractListModel(parent), m_form(form), m_list(list)
 {
 }

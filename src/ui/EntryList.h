@@ -11,7 +11,7 @@ class EntryListModel : public QAbstractListModel {
     Q_OBJECT
 
 public:
-    EntryListModel(window::TMainForm& form, window::ListBox list, QObject* parent);
+    EntryListModel(window::MainForm& form, window::List list, QObject* parent);
 
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
@@ -25,8 +25,8 @@ public:
     void relayCountsChanged();
 
 private:
-    window::TMainForm& m_form;
-    window::ListBox m_list;
+    window::MainForm& m_form;
+    window::List m_list;
 };
 
 class EntryListView : public QListView {

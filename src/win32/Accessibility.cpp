@@ -342,11 +342,7 @@ std::optional<std::size_t> Accessibility::indexOf(HWND control) const
 
 HWND Accessibility::labelOf(const window::Control& control) const
 {
-    for (std::size_t i = 0; i < m_controls.size(); ++i) {
-        if (window::kControls[i].name == control.label)
-            return m_controls[i];
-    }
-    return nullptr;
+    return control.label ? m_controls[window::indexOf(*control.label)] : nullptr;
 }
 
 void Accessibility::annotate()
@@ -384,7 +380,7 @@ void Accessibility::annotate()
 void Accessibility::setDescription(std::size_t index)
 {
     const auto& control = window::kControls[index];
-    if (!m_services || control.label.empty())
+    if (!m_services || !control.label)
         return;
     const std::wstring text = description(control, labelOf(control));
     if (text.empty())
@@ -420,7 +416,7 @@ void Accessibility::labelChanged(HWND label)
     if (!labelIndex)
         return;
     for (std::size_t i = 0; i < m_controls.size(); ++i) {
-        if (window::kControls[i].label != window::kControls[*labelIndex].name)
+        if (window::kControls[i].label != window::kControls[*labelIndex].id)
             continue;
         setDescription(i);
         ::NotifyWinEvent(EVENT_OBJECT_DESCRIPTIONCHANGE, m_controls[i], OBJID_CLIENT, CHILDID_SELF);

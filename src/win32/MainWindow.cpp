@@ -10,6 +10,7 @@
 #include "platform/Platform.h"
 #include "torrc/StartCommand.h"
 
+#include <algorithm>
 #include <system_error>
 #include <utility>
 
@@ -18,17 +19,18 @@
 namespace win32 {
 namespace {
 
+using window::ControlId;
 using window::ControlKind;
+using window::Field;
+using window::List;
+using window::Summary;
 
 constexpr DWORD kWindowStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN;
 constexpr DWORD kWindowExStyle = 0;
 
-constexpr int kLeftList = controlId("LeftListBox");
-constexpr int kRightList = controlId("RightListBox");
-constexpr int kFilterEdit = controlId("FilterEdit");
-constexpr int kExecutableEdit = controlId("ExecutableEdit");
-constexpr int kConfigurationEdit = controlId("ConfigurationEdit");
-constexpr int kLogMemo = controlId("LogMemo");
+// The controls whose messages the window sees first.
+constexpr std::array kSubclassed = {ControlId::Catalogue, ControlId::Chosen, ControlId::Filter, ControlId::Log};
+
 
 HINSTANCE instance()
 {
@@ -58,8 +60,9 @@ void prepareClasses(WNDPROC procedure)
             "cannot register the window class");
 }
 
-HWND createControl(HWND parent, const window::Control& control, int id)
+HWND createControl(HWND parent, const window::Control& control)
 {
+    const int id = controlId(control.id);
     const wchar_t* className = WC_BUTTONW;
     DWORD style = WS_CHILD | WS_VISIBLE;
     DWORD exStyle = 0;
@@ -128,9 +131,9 @@ MainWindow::MainWindow(window::Services services, Prompts prompts) : m_prompts(s
     applyDpi(windowDpi(m_window));
     centre();
 
-    m_form = std::make_unique<window::TMainForm>(*this, std::move(services));
+    m_form = std::make_unique<window::MainForm>(*this, std::move(services));
     showState();
-    m_form->FormCreate();
+    m_form->open();
 }
 
 MainWindow::~MainWindow()
@@ -163,24 +166,23 @@ void MainWindow::createControls()
     // Created in tab order, and kept in it: the dialog manager tabs by z-order.
     HWND previous = HWND_TOP;
     for (std::size_t i = 0; i < window::kControls.size(); ++i) {
-        HWND created = createControl(m_window, window::kControls[i], controlId(i));
+        HWND created = createControl(m_window, window::kControls[i]);
         if (!created)
             throw std::system_error(static_cast<int>(::GetLastError()), std::system_category(), "cannot create a control");
         ::SetWindowPos(created, previous, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
         previous = created;
         m_controls[i] = created;
     }
-    for (const int id : {kFilterEdit, kExecutableEdit, kConfigurationEdit}) {
-        HWND edit = ::GetDlgItem(m_window, id);
-        const auto& definition = window::kControls[static_cast<std::size_t>(id - kFirstControlId)];
+    for (const auto id : {ControlId::Filter, ControlId::Executable, ControlId::Configuration}) {
+        HWND edit = control(id);
         // Shown also while the empty edit has the focus.
-        ::SendMessageW(edit, EM_SETCUEBANNER, TRUE, reinterpret_cast<LPARAM>(wide(definition.text).c_str()));
+        ::SendMessageW(edit, EM_SETCUEBANNER, TRUE, reinterpret_cast<LPARAM>(wide(window::control(id).text).c_str()));
         // Paths may be as long as the system allows.
         Edit_LimitText(edit, 0);
     }
-    Edit_LimitText(::GetDlgItem(m_window, kLogMemo), 0);
-    for (const int id : {kLeftList, kRightList, kFilterEdit, kLogMemo})
-        ::SetWindowSubclass(::GetDlgItem(m_window, id), controlProcedure, 0, reinterpret_cast<DWORD_PTR>(this));
+    Edit_LimitText(control(ControlId::Log), 0);
+    for (const auto id : kSubclassed)
+        ::SetWindowSubclass(control(id), controlProcedure, 0, reinterpret_cast<DWORD_PTR>(this));
     createAccessibility();
 }
 
@@ -193,8 +195,8 @@ void MainWindow::createAccessibility()
     // Every control a screen reader may ask for its object, so that each is
     // named as the layout table names it.
     for (std::size_t i = 0; i < window::kControls.size(); ++i) {
-        const int id = controlId(i);
-        const bool subclassed = id == kLeftList || id == kRightList || id == kFilterEdit || id == kLogMemo;
+        const auto id = window::kControls[i].id;
+        const bool subclassed = std::find(kSubclassed.begin(), kSubclassed.end(), id) != kSubclassed.end();
         if (!window::kControls[i].accessibleName.empty() && !subclassed)
             ::SetWindowSubclass(m_controls[i], controlProcedure, 0, reinterpret_cast<DWORD_PTR>(this));
     }
@@ -266,12 +268,12 @@ void MainWindow::centre()
 
 void MainWindow::showState()
 {
-    checklist::setCount(listControl(window::ListBox::Left), m_form->count(window::ListBox::Left));
-    rightEntriesChanged();
-    labelChanged(window::Label::Select);
-    labelChanged(window::Label::Nodes);
-    for (const auto edit : {window::Edit::Filter, window::Edit::Executable, window::Edit::Configuration})
-        editTextSet(edit);
+    checklist::setCount(listControl(List::Catalogue), m_form->count(List::Catalogue));
+    chosenEntriesChanged();
+    summaryChanged(Summary::Checked);
+    summaryChanged(Summary::Chosen);
+    for (const auto field : {Field::Filter, Field::Executable, Field::Configuration})
+        fieldTextSet(field);
     logChanged();
 }
 
@@ -305,7 +307,7 @@ LRESULT MainWindow::handleMessage(UINT message, WPARAM wParam, LPARAM lParam)
         break;
     case WM_CTLCOLORSTATIC:
         // A read-only edit is grey by default; the log reads as a page.
-        if (reinterpret_cast<HWND>(lParam) == control("LogMemo")) {
+        if (reinterpret_cast<HWND>(lParam) == control(ControlId::Log)) {
             HDC dc = reinterpret_cast<HDC>(wParam);
             ::SetTextColor(dc, ::GetSysColor(COLOR_WINDOWTEXT));
             ::SetBkColor(dc, ::GetSysColor(COLOR_WINDOW));
@@ -348,7 +350,7 @@ LRESULT MainWindow::handleMessage(UINT message, WPARAM wParam, LPARAM lParam)
         break;
     case WM_CLOSE:
         if (m_form)
-            m_form->FormClose();
+            m_form->close();
         ::DestroyWindow(m_window);
         return 0;
     case background::kDoneMessage:
@@ -369,33 +371,27 @@ void MainWindow::command(int id, int code)
 {
     if (code == BN_CLICKED) {
         switch (id) {
-        case controlId("RightButton"): m_form->RightButtonClick(); break;
-        case controlId("LeftButton"): m_form->LeftButtonClick(); break;
-        case controlId("NoneButton"): m_form->NoneButtonClick(); break;
-        case controlId("LogButton"): m_form->LogButtonClick(); break;
-        case controlId("ExecutableButton"): m_form->ExecutableButtonClick(); break;
-        case controlId("ConfigurationButton"): m_form->ConfigurationButtonClick(); break;
-        case controlId("StartButton"): m_form->StartButtonClick(); break;
+        case controlId(ControlId::AddChecked): m_form->addChecked(); break;
+        case controlId(ControlId::RemoveChecked): m_form->removeChecked(); break;
+        case controlId(ControlId::ClearChoice): m_form->clearChoice(); break;
+        case controlId(ControlId::ClearLog): m_form->clearLog(); break;
+        case controlId(ControlId::BrowseExecutable): m_form->browseExecutable(); break;
+        case controlId(ControlId::BrowseConfiguration): m_form->browseConfiguration(); break;
+        case controlId(ControlId::Start): m_form->start(); break;
         }
         return;
     }
-    if (code != EN_CHANGE)
+    if (code != EN_CHANGE || m_settingText)
         return;
     switch (id) {
-    case kFilterEdit:
-        if (!m_settingText)
-            m_form->FilterEditTyping(windowText(::GetDlgItem(m_window, id)));
+    case controlId(ControlId::Filter):
+        m_form->filterTyped(windowText(::GetDlgItem(m_window, id)));
         break;
-    case kExecutableEdit:
-        if (!m_settingText)
-            m_form->editChanged(window::Edit::Executable, windowText(::GetDlgItem(m_window, id)));
+    case controlId(ControlId::Executable):
+        m_form->pathEdited(Field::Executable, windowText(::GetDlgItem(m_window, id)));
         break;
-    case kConfigurationEdit:
-        if (!m_settingText)
-            m_form->editChanged(window::Edit::Configuration, windowText(::GetDlgItem(m_window, id)));
-        break;
-    case kLogMemo:
-        m_form->LogMemoChange();
+    case controlId(ControlId::Configuration):
+        m_form->pathEdited(Field::Configuration, windowText(::GetDlgItem(m_window, id)));
         break;
     }
 }
@@ -434,7 +430,7 @@ LRESULT MainWindow::notify(NMHDR& header)
     return 0;
 }
 
-LRESULT MainWindow::findEntry(window::ListBox list, const NMLVFINDITEMW& request)
+LRESULT MainWindow::findEntry(List list, const NMLVFINDITEMW& request)
 {
     // Typing on a list goes to the first entry from the focused one on that
     // starts with what was typed, as in any list of the system.
@@ -497,7 +493,7 @@ LRESULT MainWindow::handleControlMessage(HWND control, UINT message, WPARAM wPar
                 return 0;
             break;
         }
-    } else if (id == kFilterEdit) {
+    } else if (id == controlId(ControlId::Filter)) {
         switch (message) {
         case WM_GETDLGCODE: {
             // Enter belongs to the filter, not to the dialog manager.
@@ -508,8 +504,8 @@ LRESULT MainWindow::handleControlMessage(HWND control, UINT message, WPARAM wPar
             return code;
         }
         case WM_KEYDOWN:
-            if (m_form)
-                m_form->FilterEditKeyDown(static_cast<int>(wParam));
+            if (m_form && wParam == VK_RETURN)
+                m_form->searchAgain();
             break;
         case WM_CHAR:
             // A one-line edit would only beep at a line break.
@@ -517,7 +513,7 @@ LRESULT MainWindow::handleControlMessage(HWND control, UINT message, WPARAM wPar
                 return 0;
             break;
         }
-    } else if (id == kLogMemo && message == WM_GETDLGCODE) {
+    } else if (id == controlId(ControlId::Log) && message == WM_GETDLGCODE) {
         // A multi-line edit keeps Tab for itself; the log is read-only, so
         // Tab moves on to the next control.
         LRESULT code = ::DefSubclassProc(control, message, wParam, lParam);
@@ -529,13 +525,13 @@ LRESULT MainWindow::handleControlMessage(HWND control, UINT message, WPARAM wPar
     return ::DefSubclassProc(control, message, wParam, lParam);
 }
 
-void MainWindow::toggleCheck(window::ListBox list, std::size_t row)
+void MainWindow::toggleCheck(List list, std::size_t row)
 {
     if (m_form && row < m_form->count(list))
         m_form->setChecked(list, row, !m_form->checked(list, row));
 }
 
-void MainWindow::setEditText(HWND edit, const std::string& text)
+void MainWindow::setWindowText(HWND edit, const std::string& text)
 {
     // The edit reports this as a change like any other.
     m_settingText = true;
@@ -543,64 +539,63 @@ void MainWindow::setEditText(HWND edit, const std::string& text)
     m_settingText = false;
 }
 
-HWND MainWindow::control(std::string_view name) const
+HWND MainWindow::control(ControlId id) const
 {
-    const int id = controlId(name);
-    return id ? m_controls[static_cast<std::size_t>(id - kFirstControlId)] : nullptr;
+    return m_controls[window::indexOf(id)];
 }
 
-HWND MainWindow::listControl(window::ListBox list) const
+HWND MainWindow::listControl(List list) const
 {
-    return control(list == window::ListBox::Left ? "LeftListBox" : "RightListBox");
+    return control(list == List::Catalogue ? ControlId::Catalogue : ControlId::Chosen);
 }
 
-HWND MainWindow::editControl(window::Edit edit) const
+HWND MainWindow::fieldControl(Field field) const
 {
-    switch (edit) {
-    case window::Edit::Filter: return control("FilterEdit");
-    case window::Edit::Executable: return control("ExecutableEdit");
-    case window::Edit::Configuration: return control("ConfigurationEdit");
+    switch (field) {
+    case Field::Filter: return control(ControlId::Filter);
+    case Field::Executable: return control(ControlId::Executable);
+    case Field::Configuration: return control(ControlId::Configuration);
     }
     return nullptr;
 }
 
-std::optional<window::ListBox> MainWindow::listOf(HWND candidate) const
+std::optional<List> MainWindow::listOf(HWND candidate) const
 {
     if (!candidate)
         return std::nullopt;
-    if (candidate == control("LeftListBox"))
-        return window::ListBox::Left;
-    if (candidate == control("RightListBox"))
-        return window::ListBox::Right;
+    if (candidate == control(ControlId::Catalogue))
+        return List::Catalogue;
+    if (candidate == control(ControlId::Chosen))
+        return List::Chosen;
     return std::nullopt;
 }
 
-void MainWindow::checksChanged(window::ListBox list, std::size_t first, std::size_t last)
+void MainWindow::checksChanged(List list, std::size_t first, std::size_t last)
 {
     checklist::redraw(listControl(list), first, last);
 }
 
-void MainWindow::rightEntriesChanged()
+void MainWindow::chosenEntriesChanged()
 {
-    checklist::setCount(listControl(window::ListBox::Right), m_form->count(window::ListBox::Right));
+    checklist::setCount(listControl(List::Chosen), m_form->count(List::Chosen));
 }
 
-void MainWindow::labelChanged(window::Label label)
+void MainWindow::summaryChanged(Summary summary)
 {
-    HWND target = control(label == window::Label::Select ? "SelectLabel" : "NodesLabel");
-    ::SetWindowTextW(target, wide(m_form->labelText(label)).c_str());
+    HWND target = control(summary == Summary::Checked ? ControlId::CheckedSummary : ControlId::ChosenCount);
+    ::SetWindowTextW(target, wide(m_form->summaryText(summary)).c_str());
     if (m_accessibility)
         m_accessibility->labelChanged(target);
 }
 
-void MainWindow::leftSelectionChanged(std::optional<std::size_t> row)
+void MainWindow::catalogueSelectionChanged(std::optional<std::size_t> row)
 {
-    checklist::select(listControl(window::ListBox::Left), row);
+    checklist::select(listControl(List::Catalogue), row);
 }
 
-void MainWindow::editTextSet(window::Edit edit)
+void MainWindow::fieldTextSet(Field field)
 {
-    setEditText(editControl(edit), m_form->editText(edit));
+    setWindowText(fieldControl(field), m_form->fieldText(field));
 }
 
 void MainWindow::logChanged()
@@ -611,17 +606,17 @@ void MainWindow::logChanged()
             text += "\r\n";
         text += line;
     }
-    HWND log = control("LogMemo");
-    setEditText(log, text);
+    HWND log = control(ControlId::Log);
+    setWindowText(log, text);
     // The newest line in view.
     const int end = ::GetWindowTextLengthW(log);
     Edit_SetSel(log, end, end);
     Edit_ScrollCaret(log);
 }
 
-void MainWindow::focusEdit(window::Edit edit, bool selectAll)
+void MainWindow::focusField(Field field, bool selectAll)
 {
-    HWND target = editControl(edit);
+    HWND target = fieldControl(field);
     ::SetFocus(target);
     if (selectAll)
         Edit_SetSel(target, 0, -1);
@@ -629,7 +624,7 @@ void MainWindow::focusEdit(window::Edit edit, bool selectAll)
 
 void MainWindow::relayCountsChanged()
 {
-    for (const auto list : {window::ListBox::Left, window::ListBox::Right}) {
+    for (const auto list : {List::Catalogue, List::Chosen}) {
         if (const std::size_t count = m_form->count(list))
             checklist::redraw(listControl(list), 0, count - 1);
     }

@@ -26,7 +26,7 @@ namespace win32 {
 
 class MainWindow final : public window::View {
 public:
-    // Creates the window and its controls and runs FormCreate; the window
+    // Creates the window and its controls and opens the form; the window
     // stays hidden until show(). Services left empty get the program's own:
     // the executable's folder, the system's shell, the casing of the locale
     // the program starts in.
@@ -44,13 +44,13 @@ public:
     bool translate(MSG& message);
 
     // What the shared behaviour reports.
-    void checksChanged(window::ListBox list, std::size_t first, std::size_t last) override;
-    void rightEntriesChanged() override;
-    void labelChanged(window::Label label) override;
-    void leftSelectionChanged(std::optional<std::size_t> row) override;
-    void editTextSet(window::Edit edit) override;
+    void checksChanged(window::List list, std::size_t first, std::size_t last) override;
+    void chosenEntriesChanged() override;
+    void summaryChanged(window::Summary summary) override;
+    void catalogueSelectionChanged(std::optional<std::size_t> row) override;
+    void fieldTextSet(window::Field field) override;
     void logChanged() override;
-    void focusEdit(window::Edit edit, bool selectAll) override;
+    void focusField(window::Field field, bool selectAll) override;
     void relayCountsChanged() override;
     void announce(const std::string& text) override;
     void showMessage(const std::string& text) override;
@@ -72,18 +72,19 @@ private:
     void showState();
     void command(int id, int code);
     LRESULT notify(NMHDR& header);
-    LRESULT findEntry(window::ListBox list, const NMLVFINDITEMW& request);
-    void toggleCheck(window::ListBox list, std::size_t row);
-    void setEditText(HWND edit, const std::string& text);
+    LRESULT findEntry(window::List list, const NMLVFINDITEMW& request);
+    void toggleCheck(window::List list, std::size_t row);
+    void setWindowText(HWND control, const std::string& text);
 
-    HWND control(std::string_view name) const;
-    HWND listControl(window::ListBox list) const;
-    HWND editControl(window::Edit edit) const;
-    std::optional<window::ListBox> listOf(HWND control) const;
+    HWND control(window::ControlId id) const;
+    HWND listControl(window::List list) const;
+    HWND fieldControl(window::Field field) const;
+    std::optional<window::List> listOf(HWND control) const;
 
     Prompts m_prompts;
     std::function<std::string(std::string_view)> m_lower;
     HWND m_window = nullptr;
+    // Indexed by window::ControlId.
     std::array<HWND, window::kControls.size()> m_controls {};
     HWND m_tooltip = nullptr;
     HWND m_lastFocus = nullptr;
@@ -92,7 +93,7 @@ private:
     SIZE m_size {}; // the window's outer size
     // Set while the program sets an edit's text: that change is not typing.
     bool m_settingText = false;
-    std::unique_ptr<window::TMainForm> m_form;
+    std::unique_ptr<window::MainForm> m_form;
     HWND m_announcer = nullptr;
     std::optional<Accessibility> m_accessibility;
     // Set while the dialog manager handles a key: focus it moves came by keyboard.

@@ -71,31 +71,31 @@ std::string keepFirstLineOfInsertion(std::string_view before, std::string_view a
     return kept;
 }
 
-struct TMainForm::State {
-    std::vector<bool> leftChecks = std::vector<bool>(catalogue::kEntryCount, false);
-    std::vector<std::string_view> right; // catalogue entries, in list order
-    std::vector<bool> rightChecks;
-    std::string selectText{kNoneChecked};
-    std::string nodesText = "Nodes: 0";
+struct MainForm::State {
+    std::vector<bool> catalogueChecks = std::vector<bool>(catalogue::kEntryCount, false);
+    std::vector<std::string_view> chosen; // catalogue entries, in list order
+    std::vector<bool> chosenChecks;
+    std::string checkedSummary{kNoneChecked};
+    std::string chosenCount = "Nodes: 0";
     std::string filter, executable, configuration;
     std::vector<std::string> log;
-    std::optional<std::size_t> leftSelection;
+    std::optional<std::size_t> catalogueSelection;
     std::vector<std::string> loweredEntries; // filled at the first search
 
-    std::string& edit(Edit which)
+    std::string& field(Field which)
     {
         switch (which) {
-        case Edit::Filter: return filter;
-        case Edit::Executable: return executable;
-        case Edit::Configuration: return configuration;
+        case Field::Filter: return filter;
+        case Field::Executable: return executable;
+        case Field::Configuration: return configuration;
         }
         return filter;
     }
 
-    std::vector<std::string> rightEntries() const { return {right.begin(), right.end()}; }
+    std::vector<std::string> chosenEntries() const { return {chosen.begin(), chosen.end()}; }
 };
 
-TMainForm::TMainForm(View& view, Services services)
+MainForm::MainForm(View& view, Services services)
     : m_view(view)
     , m_services(std::move(services))
     , m_state(std::make_unique<State>())
@@ -106,49 +106,49 @@ TMainForm::TMainForm(View& view, Services services)
         m_services.lower = [](std::string_view text) { return lowerAscii(text); };
 }
 
-TMainForm::~TMainForm() = default;
+MainForm::~MainForm() = default;
 
-std::size_t TMainForm::count(ListBox list) const
+std::size_t MainForm::count(List list) const
 {
-    return list == ListBox::Left ? catalogue::kEntryCount : m_state->right.size();
+    return list == List::Catalogue ? catalogue::kEntryCount : m_state->chosen.size();
 }
 
-std::string_view TMainForm::entry(ListBox list, std::size_t row) const
+std::string_view MainForm::entry(List list, std::size_t row) const
 {
-    return list == ListBox::Left ? catalogue::entries()[row] : m_state->right[row];
+    return list == List::Catalogue ? catalogue::entries()[row] : m_state->chosen[row];
 }
 
-bool TMainForm::checked(ListBox list, std::size_t row) const
+bool MainForm::checked(List list, std::size_t row) const
 {
-    return list == ListBox::Left ? m_state->leftChecks[row] : m_state->rightChecks[row];
+    return list == List::Catalogue ? m_state->catalogueChecks[row] : m_state->chosenChecks[row];
 }
 
-const std::string& TMainForm::labelText(Label label) const
+const std::string& MainForm::summaryText(Summary summary) const
 {
-    return label == Label::Select ? m_state->selectText : m_state->nodesText;
+    return summary == Summary::Checked ? m_state->checkedSummary : m_state->chosenCount;
 }
 
-const std::string& TMainForm::editText(Edit edit) const
+const std::string& MainForm::fieldText(Field field) const
 {
-    return m_state->edit(edit);
+    return m_state->field(field);
 }
 
-const std::vector<std::string>& TMainForm::logLines() const
+const std::vector<std::string>& MainForm::logLines() const
 {
     return m_state->log;
 }
 
-std::optional<std::size_t> TMainForm::leftSelection() const
+std::optional<std::size_t> MainForm::catalogueSelection() const
 {
-    return m_state->leftSelection;
+    return m_state->catalogueSelection;
 }
 
-std::string TMainForm::tooltip(ListBox list, std::size_t row) const
+std::string MainForm::tooltip(List list, std::size_t row) const
 {
     return relays::entryTooltip(m_exitCounts.counts(), entry(list, row));
 }
 
-bool TMainForm::dimmed(ListBox list, std::size_t row) const
+bool MainForm::dimmed(List list, std::size_t row) const
 {
     return relays::hasNoExit(m_exitCounts.counts(), entry(list, row));
 }
@@ -156,7 +156,7 @@ bool TMainForm::dimmed(ListBox list, std::size_t row) const
 // Runs a handler so that nothing it throws reaches the toolkit's event loop:
 // the user is told, after `prefix`, and the window carries on.
 template <typename Body>
-void TMainForm::guarded(std::string_view prefix, Body body)
+void MainForm::guarded(std::string_view prefix, Body body)
 {
     std::string reason;
     try {
@@ -176,43 +176,43 @@ void TMainForm::guarded(std::string_view prefix, Body body)
     }
 }
 
-void TMainForm::setChecked(ListBox list, std::size_t row, bool checked)
+void MainForm::setChecked(List list, std::size_t row, bool checked)
 {
     guarded("Failed to change the check: ", [&] {
-        auto& checks = list == ListBox::Left ? m_state->leftChecks : m_state->rightChecks;
+        auto& checks = list == List::Catalogue ? m_state->catalogueChecks : m_state->chosenChecks;
         if (row >= checks.size() || checks[row] == checked)
             return;
         checks[row] = checked;
         m_view.checksChanged(list, row, row);
-        if (list == ListBox::Left)
-            updateSummary();
+        if (list == List::Catalogue)
+            updateCheckedSummary();
         // Said with the entry, since a click may land on a row other than the
         // one the screen reader last read.
         m_view.announce(std::string(entry(list, row)) + (checked ? " checked" : " not checked"));
     });
 }
 
-void TMainForm::editChanged(Edit edit, std::string text)
+void MainForm::pathEdited(Field field, std::string text)
 {
     guarded("Failed to change the text: ", [&] {
-        takeEditText(edit, std::move(text));
-        if (edit == Edit::Configuration)
+        takeFieldText(field, std::move(text));
+        if (field == Field::Configuration)
             followTorrc();
     });
 }
 
-bool TMainForm::takeEditText(Edit edit, std::string text)
+bool MainForm::takeFieldText(Field field, std::string text)
 {
-    std::string& held = m_state->edit(edit);
+    std::string& held = m_state->field(field);
     std::string kept = keepFirstLineOfInsertion(held, text);
     const bool amended = kept != text;
     held = std::move(kept);
     if (amended)
-        m_view.editTextSet(edit);
+        m_view.fieldTextSet(field);
     return amended;
 }
 
-void TMainForm::FormCreate()
+void MainForm::open()
 {
     guarded("Failed to read Quellmark.ini: ", [&] {
         auto outcome = settings::load(m_services.settingsFolder, m_state->executable, m_state->configuration);
@@ -221,36 +221,36 @@ void TMainForm::FormCreate()
             return;
         }
         if (outcome.setNodeCount) {
-            addRightEntries(outcome.chosenEntries);
-            updateNodesLabel();
+            addChosen(outcome.chosenEntries);
+            updateChosenCount();
         }
-        setEditText(Edit::Executable, std::move(outcome.executable));
-        setEditText(Edit::Configuration, std::move(outcome.configuration));
+        setFieldText(Field::Executable, std::move(outcome.executable));
+        setFieldText(Field::Configuration, std::move(outcome.configuration));
         followTorrc();
     });
 }
 
-void TMainForm::FormClose()
+void MainForm::close()
 {
     guarded("Failed to write Quellmark.ini: ", [&] {
-        const auto message = settings::save(m_services.settingsFolder, m_state->rightEntries(), m_state->executable,
+        const auto message = settings::save(m_services.settingsFolder, m_state->chosenEntries(), m_state->executable,
             m_state->configuration);
         if (message)
             m_view.showMessage(*message);
     });
 }
 
-void TMainForm::StartButtonClick()
+void MainForm::start()
 {
     guarded("Failed to start: ", [&] {
-        auto chosen = m_state->rightEntries();
+        auto chosen = m_state->chosenEntries();
         const auto outcome = torrc::runStart({m_state->executable, m_state->configuration, chosen}, *m_services.shell);
         if (!outcome.message.empty())
             m_view.showMessage(outcome.message);
         if (outcome.focus == torrc::StartOutcome::Focus::Executable)
-            m_view.focusEdit(Edit::Executable, outcome.selectAll);
+            m_view.focusField(Field::Executable, outcome.selectAll);
         else if (outcome.focus == torrc::StartOutcome::Focus::Configuration)
-            m_view.focusEdit(Edit::Configuration, outcome.selectAll);
+            m_view.focusField(Field::Configuration, outcome.selectAll);
         if (outcome.logLine.empty())
             return;
         m_state->log.push_back(outcome.logLine);
@@ -266,29 +266,29 @@ void TMainForm::StartButtonClick()
     });
 }
 
-void TMainForm::browse(Edit target, const BrowseDefault& place)
+void MainForm::browse(Field target, const BrowseDefault& place)
 {
     guarded("Failed to browse: ", [&] {
         std::string chosen = m_view.chooseFile({std::string(kOpenDialogTitle), place.folder, place.fileName});
         if (chosen.empty())
             return;
-        setEditText(target, std::move(chosen));
-        if (target == Edit::Configuration)
+        setFieldText(target, std::move(chosen));
+        if (target == Field::Configuration)
             followTorrc();
     });
 }
 
-void TMainForm::ExecutableButtonClick()
+void MainForm::browseExecutable()
 {
-    browse(Edit::Executable, m_services.executableBrowse);
+    browse(Field::Executable, m_services.executableBrowse);
 }
 
-void TMainForm::ConfigurationButtonClick()
+void MainForm::browseConfiguration()
 {
-    browse(Edit::Configuration, m_services.configurationBrowse);
+    browse(Field::Configuration, m_services.configurationBrowse);
 }
 
-void TMainForm::LogButtonClick()
+void MainForm::clearLog()
 {
     guarded("Failed to clear the log: ", [&] {
         m_state->log.clear();
@@ -296,89 +296,78 @@ void TMainForm::LogButtonClick()
     });
 }
 
-void TMainForm::LogMemoChange()
-{
-}
-
-void TMainForm::LeftListBoxChangeCheck()
-{
-    guarded("Failed to change the check: ", [&] { updateSummary(); });
-}
-
-void TMainForm::RightButtonClick()
+void MainForm::addChecked()
 {
     guarded("Failed to move right: ", [&] {
         std::vector<std::string_view> added;
         for (std::size_t row = 0; row < catalogue::kEntryCount; ++row) {
             const auto text = catalogue::entries()[row];
-            if (m_state->leftChecks[row] && !rightHolds(text))
+            if (m_state->catalogueChecks[row] && !chosenHolds(text))
                 added.push_back(text);
         }
-        addRightEntries(added);
-        uncheckLeft();
-        updateNodesLabel();
-        announceNodes();
+        addChosen(added);
+        uncheckCatalogue();
+        updateChosenCount();
+        announceChosenCount();
     });
 }
 
-void TMainForm::LeftButtonClick()
+void MainForm::removeChecked()
 {
     guarded("Failed to move left: ", [&] {
-        auto& right = m_state->right;
-        auto& checks = m_state->rightChecks;
+        auto& chosen = m_state->chosen;
+        auto& checks = m_state->chosenChecks;
         bool removed = false;
         // Backwards, so the rows still to be visited keep their numbers.
-        for (std::size_t row = right.size(); row-- > 0;) {
+        for (std::size_t row = chosen.size(); row-- > 0;) {
             if (!checks[row])
                 continue;
-            right.erase(right.begin() + static_cast<std::ptrdiff_t>(row));
+            chosen.erase(chosen.begin() + static_cast<std::ptrdiff_t>(row));
             checks.erase(checks.begin() + static_cast<std::ptrdiff_t>(row));
             removed = true;
         }
         if (removed)
-            m_view.rightEntriesChanged();
-        updateNodesLabel();
-        announceNodes();
+            m_view.chosenEntriesChanged();
+        updateChosenCount();
+        announceChosenCount();
     });
 }
 
-void TMainForm::NoneButtonClick()
+void MainForm::clearChoice()
 {
     guarded("Failed to clear nodes: ", [&] {
-        m_state->right.clear();
-        m_state->rightChecks.clear();
-        m_view.rightEntriesChanged();
-        uncheckLeft();
-        m_state->leftSelection.reset();
-        m_view.leftSelectionChanged(std::nullopt);
-        setEditText(Edit::Filter, {}); // the program's text: no search
-        setLabel(Label::Select, std::string(kNoneChecked));
-        setLabel(Label::Nodes, "Nodes: 0");
-        announceNodes();
+        m_state->chosen.clear();
+        m_state->chosenChecks.clear();
+        m_view.chosenEntriesChanged();
+        uncheckCatalogue();
+        m_state->catalogueSelection.reset();
+        m_view.catalogueSelectionChanged(std::nullopt);
+        setFieldText(Field::Filter, {}); // the program's text: no search
+        setSummary(Summary::Checked, std::string(kNoneChecked));
+        setSummary(Summary::Chosen, "Nodes: 0");
+        announceChosenCount();
     });
 }
 
-void TMainForm::FilterEditTyping(std::string text)
+void MainForm::filterTyped(std::string text)
 {
     guarded("Failed to search: ", [&] {
-        takeEditText(Edit::Filter, std::move(text));
+        takeFieldText(Field::Filter, std::move(text));
         search();
     });
 }
 
-void TMainForm::FilterEditKeyDown(int key)
+void MainForm::searchAgain()
 {
-    if (key != kEnterKey)
-        return;
     guarded("Failed to search: ", [&] { search(); });
 }
 
-void TMainForm::search()
+void MainForm::search()
 {
     const std::string& filter = m_state->filter;
     if (filter.empty()) {
-        m_state->leftSelection.reset();
-        m_view.leftSelectionChanged(std::nullopt);
+        m_state->catalogueSelection.reset();
+        m_view.catalogueSelectionChanged(std::nullopt);
         return;
     }
     // Lowered once, at the first search: start-up need not pay for it.
@@ -393,19 +382,19 @@ void TMainForm::search()
     const std::string needle = m_services.lower(filter);
     for (std::size_t row = 0; row < lowered.size(); ++row) {
         if (lowered[row].find(needle) != std::string::npos) {
-            m_state->leftSelection = row;
-            m_view.leftSelectionChanged(row);
+            m_state->catalogueSelection = row;
+            m_view.catalogueSelectionChanged(row);
             return;
         }
     }
 }
 
-void TMainForm::updateSummary()
+void MainForm::updateCheckedSummary()
 {
     std::string summary = "Select: ";
     const std::size_t empty = summary.size();
     for (std::size_t row = 0; row < catalogue::kEntryCount; ++row) {
-        if (!m_state->leftChecks[row])
+        if (!m_state->catalogueChecks[row])
             continue;
         if (summary.size() > empty)
             summary += ", ";
@@ -413,72 +402,72 @@ void TMainForm::updateSummary()
     }
     if (summary.size() == empty)
         summary += '0';
-    setLabel(Label::Select, std::move(summary));
+    setSummary(Summary::Checked, std::move(summary));
 }
 
-void TMainForm::updateNodesLabel()
+void MainForm::updateChosenCount()
 {
-    setLabel(Label::Nodes, "Nodes: " + std::to_string(m_state->right.size()));
+    setSummary(Summary::Chosen, "Nodes: " + std::to_string(m_state->chosen.size()));
 }
 
 // The count is what a button of the lists changed, even when it stayed the
 // same: a user who cannot see the lists hears that nothing moved.
-void TMainForm::announceNodes()
+void MainForm::announceChosenCount()
 {
-    m_view.announce(m_state->nodesText);
+    m_view.announce(m_state->chosenCount);
 }
 
-void TMainForm::setLabel(Label label, std::string text)
+void MainForm::setSummary(Summary summary, std::string text)
 {
-    (label == Label::Select ? m_state->selectText : m_state->nodesText) = std::move(text);
-    m_view.labelChanged(label);
+    (summary == Summary::Checked ? m_state->checkedSummary : m_state->chosenCount) = std::move(text);
+    m_view.summaryChanged(summary);
 }
 
-void TMainForm::setEditText(Edit edit, std::string text)
+void MainForm::setFieldText(Field field, std::string text)
 {
-    m_state->edit(edit) = std::move(text);
-    m_view.editTextSet(edit);
+    m_state->field(field) = std::move(text);
+    m_view.fieldTextSet(field);
 }
 
-bool TMainForm::rightHolds(std::string_view text) const
+bool MainForm::chosenHolds(std::string_view text) const
 {
-    const auto& right = m_state->right;
-    const auto found = std::lower_bound(right.begin(), right.end(), text, entryBefore);
-    return found != right.end() && sameEntry(*found, text);
+    const auto& chosen = m_state->chosen;
+    const auto found = std::lower_bound(chosen.begin(), chosen.end(), text, entryBefore);
+    return found != chosen.end() && sameEntry(*found, text);
 }
 
-void TMainForm::addRightEntries(const std::vector<std::string_view>& entries)
+void MainForm::addChosen(const std::vector<std::string_view>& entries)
 {
     if (entries.empty())
         return;
     // Built aside and swapped in, so a failure part-way leaves the list whole.
     std::vector<std::string_view> merged;
-    merged.reserve(m_state->right.size() + entries.size());
+    merged.reserve(m_state->chosen.size() + entries.size());
     std::vector<bool> checks;
     checks.reserve(merged.capacity());
     std::vector<std::string_view> added(entries);
     std::stable_sort(added.begin(), added.end(), entryBefore);
-    auto present = m_state->right.begin();
-    auto presentCheck = m_state->rightChecks.begin();
+    auto present = m_state->chosen.begin();
+    auto presentCheck = m_state->chosenChecks.begin();
     for (const auto text : added) {
         // After every equal entry already there, as a sorted list adds.
-        while (present != m_state->right.end() && !entryBefore(text, *present)) {
+        while (present != m_state->chosen.end() && !entryBefore(text, *present)) {
             merged.push_back(*present++);
             checks.push_back(*presentCheck++);
         }
         merged.push_back(text);
         checks.push_back(false);
     }
-    merged.insert(merged.end(), present, m_state->right.end());
-    checks.insert(checks.end(), presentCheck, m_state->rightChecks.end());
-    m_state->right = std::move(merged);
-    m_state->rightChecks = std::move(checks);
-    m_view.rightEntriesChanged();
+    merged.insert(merged.end(), present, m_state->chosen.end());
+    checks.insert(checks.end(), presentCheck, m_state->chosenChecks.end());
+    m_state->chosen = std::move(merged);
+    m_state->chosenChecks = std::move(checks);
+    m_view.chosenEntriesChanged();
 }
 
-void TMainForm::uncheckLeft()
+void MainForm::uncheckCatalogue()
 {
-    auto& checks = m_state->leftChecks;
+    auto& checks = m_state->catalogueChecks;
     const auto first = std::find(checks.begin(), checks.end(), true);
     if (first == checks.end())
         return;
@@ -487,11 +476,11 @@ void TMainForm::uncheckLeft()
     const auto lastRow = static_cast<std::size_t>(last - checks.begin());
     std::fill(checks.begin(), checks.end(), false);
     // One notice for the whole batch, and one summary.
-    m_view.checksChanged(ListBox::Left, firstRow, lastRow);
-    updateSummary();
+    m_view.checksChanged(List::Catalogue, firstRow, lastRow);
+    updateCheckedSummary();
 }
 
-void TMainForm::followTorrc()
+void MainForm::followTorrc()
 {
     m_exitCounts.follow(m_state->configuration);
 }

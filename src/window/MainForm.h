@@ -48,72 +48,69 @@ struct Services {
     std::filesystem::path systemGeoip = relays::systemGeoipFile();
 };
 
-class TMainForm {
+class MainForm {
 public:
-    static constexpr int kEnterKey = 13;
-
-    // Fills the lists and initial texts. The view calls FormCreate once its
-    // controls exist, and FormClose when the window closes.
-    TMainForm(View& view, Services services);
-    ~TMainForm();
-    TMainForm(const TMainForm&) = delete;
-    TMainForm& operator=(const TMainForm&) = delete;
+    // Fills the lists and initial texts. The view calls open() once its
+    // controls exist, and close() when the window closes.
+    MainForm(View& view, Services services);
+    ~MainForm();
+    MainForm(const MainForm&) = delete;
+    MainForm& operator=(const MainForm&) = delete;
 
     // What the view draws. Texts are UTF-8; paths may hold any bytes read
     // from the settings file, and are kept exactly as read until edited.
-    std::size_t count(ListBox list) const;
-    std::string_view entry(ListBox list, std::size_t row) const;
-    bool checked(ListBox list, std::size_t row) const;
-    const std::string& labelText(Label label) const;
-    const std::string& editText(Edit edit) const;
+    std::size_t count(List list) const;
+    std::string_view entry(List list, std::size_t row) const;
+    bool checked(List list, std::size_t row) const;
+    const std::string& summaryText(Summary summary) const;
+    const std::string& fieldText(Field field) const;
     const std::vector<std::string>& logLines() const;
     // The row the last search selected; the view keeps what the user picks.
-    std::optional<std::size_t> leftSelection() const;
+    std::optional<std::size_t> catalogueSelection() const;
     // How many exit relays the entry's country has, by Tor's files beside
     // torrc; empty when there are none to read. Dimmed: it has none.
-    std::string tooltip(ListBox list, std::size_t row) const;
-    bool dimmed(ListBox list, std::size_t row) const;
+    std::string tooltip(List list, std::size_t row) const;
+    bool dimmed(List list, std::size_t row) const;
 
     // What the user did.
+    // Reads the settings; the view's controls exist by now.
+    void open();
+    // Writes the settings as the window goes.
+    void close();
     // A click on an entry's check box (or Space on it).
-    void setChecked(ListBox list, std::size_t row, bool checked);
-    // The user changed the text of ExecutableEdit or ConfigurationEdit
+    void setChecked(List list, std::size_t row, bool checked);
+    // The user changed the text of the executable's or torrc's field
     // (typing, pasting, dropping). Only the first line of what was inserted
     // is kept; when that changes the text, the view is told to show it.
-    void editChanged(Edit edit, std::string text);
-
-    // Handlers, by the names of their controls and events.
-    void FormCreate();
-    void FormClose();
-    void StartButtonClick();
-    void ExecutableButtonClick();
-    void ConfigurationButtonClick();
-    void LogButtonClick();
-    void LogMemoChange();
-    void LeftListBoxChangeCheck();
-    void RightButtonClick();
-    void LeftButtonClick();
-    void NoneButtonClick();
+    void pathEdited(Field field, std::string text);
     // The user changed the filter's text to `text`.
-    void FilterEditTyping(std::string text);
-    void FilterEditKeyDown(int key);
+    void filterTyped(std::string text);
+    // Enter in the filter: the same search once more, from the top.
+    void searchAgain();
+    void addChecked();
+    void removeChecked();
+    void clearChoice();
+    void clearLog();
+    void browseExecutable();
+    void browseConfiguration();
+    void start();
 
 private:
     struct State;
 
     template <typename Body>
     void guarded(std::string_view prefix, Body body);
-    bool takeEditText(Edit edit, std::string text);
-    void setEditText(Edit edit, std::string text);
-    void setLabel(Label label, std::string text);
-    void browse(Edit target, const BrowseDefault& place);
+    bool takeFieldText(Field field, std::string text);
+    void setFieldText(Field field, std::string text);
+    void setSummary(Summary summary, std::string text);
+    void browse(Field target, const BrowseDefault& place);
     void search();
-    void updateSummary();
-    void updateNodesLabel();
-    void announceNodes();
-    bool rightHolds(std::string_view text) const;
-    void addRightEntries(const std::vector<std::string_view>& entries);
-    void uncheckLeft();
+    void updateCheckedSummary();
+    void updateChosenCount();
+    void announceChosenCount();
+    bool chosenHolds(std::string_view text) const;
+    void addChosen(const std::vector<std::string_view>& entries);
+    void uncheckCatalogue();
     void followTorrc();
 
     View& m_view;

@@ -5,12 +5,16 @@
 #include <string>
 
 // What the window's behaviour asks of a toolkit: draw what changed, ask the
-// user. A view implements it; TMainForm calls it and holds no toolkit type.
+// user. A view implements it; MainForm calls it and holds no toolkit type.
 namespace window {
 
-enum class ListBox { Left, Right };
-enum class Edit { Filter, Executable, Configuration };
-enum class Label { Select, Nodes };
+// The catalogue of every country, and the countries chosen from it.
+enum class List { Catalogue, Chosen };
+// The one-line texts the user types into.
+enum class Field { Filter, Executable, Configuration };
+// The labels whose text follows the state: what is checked in the
+// catalogue, how many countries are chosen.
+enum class Summary { Checked, Chosen };
 
 struct FileRequest {
     std::string title;
@@ -24,19 +28,19 @@ public:
 
     // Rows first..last (inclusive) of a list changed their check state; no
     // entry moved.
-    virtual void checksChanged(ListBox list, std::size_t first, std::size_t last) = 0;
-    // Entries of the right list were added or removed: draw it anew.
-    virtual void rightEntriesChanged() = 0;
-    virtual void labelChanged(Label label) = 0;
-    // Select this row of the left list and scroll it into view; none: clear
+    virtual void checksChanged(List list, std::size_t first, std::size_t last) = 0;
+    // Entries of the chosen list were added or removed: draw it anew.
+    virtual void chosenEntriesChanged() = 0;
+    virtual void summaryChanged(Summary summary) = 0;
+    // Select this row of the catalogue and scroll it into view; none: clear
     // the selection and scroll back to the first entry.
-    virtual void leftSelectionChanged(std::optional<std::size_t> row) = 0;
-    // The program set an edit's text (TMainForm::editText): show it. This
+    virtual void catalogueSelectionChanged(std::optional<std::size_t> row) = 0;
+    // The program set a field's text (MainForm::fieldText): show it. This
     // must not come back as the user's typing.
-    virtual void editTextSet(Edit edit) = 0;
+    virtual void fieldTextSet(Field field) = 0;
     // Lines were appended to the log or it was cleared.
     virtual void logChanged() = 0;
-    virtual void focusEdit(Edit edit, bool selectAll) = 0;
+    virtual void focusField(Field field, bool selectAll) = 0;
     // The exit counts behind every entry's tooltip and dimming changed:
     // draw both lists anew (no entry moved).
     virtual void relayCountsChanged() = 0;
