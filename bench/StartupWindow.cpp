@@ -1,6 +1,6 @@
 // The program's start, ending as soon as the window is up and the event
 // loop has nothing left to do. Reads Quellmark.ini beside the executable.
-#include "ui/Main.h"
+#include "ui/MainWindow.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -8,7 +8,7 @@
 int main(int argc, char* argv[])
 {
     QApplication application(argc, argv);
-    TMainForm MainForm;
+    ui::MainWindow MainForm;
     MainForm.show();
     // Zero-time timers run once the queue of pending events is empty.
     QTimer::singleShot(0, &application, &QApplication::quit);

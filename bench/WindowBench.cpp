@@ -2,7 +2,7 @@
 // repaint it causes, to be read against one 60 Hz frame (16.7 ms).
 #include "BenchFiles.h"
 
-#include "ui/Main.h"
+#include "ui/MainWindow.h"
 
 #include "torrc/StartCommand.h"
 
@@ -16,10 +16,10 @@
 
 namespace {
 
-std::unique_ptr<TMainForm> makeForm()
+std::unique_ptr<ui::MainWindow> makeForm()
 {
     Prompts prompts{[](QWidget*, const FileRequest&) { return QString(); }, [](QWidget*, const QString&) {}};
-    auto form = std::make_unique<TMainForm>(bench::scratchFolder(), std::make_shared<torrc::SystemShell>(), prompts);
+    auto form = std::make_unique<ui::MainWindow>(bench::scratchFolder(), std::make_shared<torrc::SystemShell>(), prompts);
     form->show();
     if (!QTest::qWaitForWindowExposed(form.get()))
         qFatal("the window was never exposed");
@@ -34,7 +34,7 @@ void checkAll(QAbstractItemView* list)
 }
 
 template <typename T>
-T* child(TMainForm& form, const char* name)
+T* child(ui::MainWindow& form, const char* name)
 {
     return form.findChild<T*>(QString::fromLatin1(name));
 }
@@ -56,33 +56,33 @@ void timeClick(benchmark::State& state, const char* buttonName, Prepare prepare)
     }
 }
 
-void chooseAll(TMainForm& form)
+void chooseAll(ui::MainWindow& form)
 {
-    checkAll(child<QAbstractItemView>(form, "LeftListBox"));
-    child<QPushButton>(form, "RightButton")->click();
+    checkAll(child<QAbstractItemView>(form, "catalogue"));
+    child<QPushButton>(form, "addChecked")->click();
 }
 
 void MoveAllRight(benchmark::State& state)
 {
-    timeClick(state, "RightButton", [](TMainForm& form) {
-        child<QPushButton>(form, "NoneButton")->click();
-        checkAll(child<QAbstractItemView>(form, "LeftListBox"));
+    timeClick(state, "addChecked", [](ui::MainWindow& form) {
+        child<QPushButton>(form, "clearChoice")->click();
+        checkAll(child<QAbstractItemView>(form, "catalogue"));
     });
 }
 
 void MoveAllLeft(benchmark::State& state)
 {
-    timeClick(state, "LeftButton", [](TMainForm& form) {
+    timeClick(state, "removeChecked", [](ui::MainWindow& form) {
         chooseAll(form);
-        checkAll(child<QAbstractItemView>(form, "RightListBox"));
+        checkAll(child<QAbstractItemView>(form, "chosen"));
     });
 }
 
 void ClearNodes(benchmark::State& state)
 {
-    timeClick(state, "NoneButton", [](TMainForm& form) {
+    timeClick(state, "clearChoice", [](ui::MainWindow& form) {
         chooseAll(form);
-        checkAll(child<QAbstractItemView>(form, "LeftListBox"));
+        checkAll(child<QAbstractItemView>(form, "catalogue"));
     });
 }
 
@@ -90,7 +90,7 @@ void ClearNodes(benchmark::State& state)
 void FilterKeystrokeNoMatch(benchmark::State& state)
 {
     auto form = makeForm();
-    auto* filter = child<QLineEdit>(*form, "FilterEdit");
+    auto* filter = child<QLineEdit>(*form, "filter");
     for (auto _ : state) {
         state.PauseTiming();
         filter->setText(QStringLiteral("xy"));

@@ -110,11 +110,6 @@ ExitCounts countExits(const Consensus& consensus, const GeoipTable& geoip)
     return counts;
 }
 
-ExitCounts readExitCounts(const std::filesystem::path& torrcPath)
-{
-    return readExitCounts(torrcPath, systemGeoipFile());
-}
-
 ExitCounts readExitCounts(const std::filesystem::path& torrcPath, const std::filesystem::path& systemGeoip)
 {
     try {

@@ -41,7 +41,6 @@ ExitCounts countExits(const Consensus& consensus, const GeoipTable& geoip);
 // file Tor uses with it, and counts. `systemGeoip` is the last place to look
 // for geoip (systemGeoipFile() unless a test gives another). Never throws:
 // it runs off the event thread, and any bytes at all may be in those files.
-ExitCounts readExitCounts(const std::filesystem::path& torrcPath);
 ExitCounts readExitCounts(const std::filesystem::path& torrcPath, const std::filesystem::path& systemGeoip);
 
 } // namespace relays

@@ -15,9 +15,9 @@ class WindowDriver {
 public:
     virtual ~WindowDriver() = default;
 
-    // Creates and shows the window on this settings folder; FormCreate runs.
+    // Creates and shows the window on this settings folder; open runs.
     virtual void open(const std::filesystem::path& settingsFolder) = 0;
-    // Closes the window as the user would; FormClose runs.
+    // Closes the window as the user would; close runs.
     virtual void close() = 0;
 
     virtual void click(std::string_view button) = 0;
@@ -36,7 +36,7 @@ public:
     virtual std::vector<std::string> entries(std::string_view list) = 0;
     virtual std::vector<std::string> checkedEntries(std::string_view list) = 0;
     virtual std::vector<std::string> logLines() = 0;
-    // The highlighted entry of LeftListBox, or "" for none.
+    // The highlighted entry of the catalogue, or "" for none.
     virtual std::string selectedLeftEntry() = 0;
     // Whether the entry's row is wholly inside the list's visible area.
     virtual bool entryInView(std::string_view list, std::string_view entry) = 0;

@@ -64,8 +64,8 @@ protected:
     void choose(const QStringList& chosen)
     {
         for (const auto& entry : chosen)
-            clickCheck("LeftListBox", entry);
-        click("RightButton");
+            clickCheck("catalogue", entry);
+        click("addChecked");
     }
 
     QAccessibleInterface* accessible(const char* name) const { return QAccessible::queryAccessibleInterface(find<QWidget>(name)); }
@@ -108,8 +108,8 @@ TEST_F(Accessibility, EveryControlAndEntryHasItsRoleNameDescriptionAndStates)
 {
     createForm();
     choose({"DE = Germany", "NL = Netherlands"});
-    clickCheck("LeftListBox", "AD = Andorra");
-    clickCheck("RightListBox", "DE = Germany");
+    clickCheck("catalogue", "AD = Andorra");
+    clickCheck("chosen", "DE = Germany");
 
     struct Case {
         const char* control;
@@ -121,30 +121,30 @@ TEST_F(Accessibility, EveryControlAndEntryHasItsRoleNameDescriptionAndStates)
     using enum QAccessible::Role;
     const Case cases[] = {
         {"MainForm", "", Window, "Quellmark", "", "", nullptr},
-        {"SelectLabel", "", StaticText, "Select: AD", "", "read-only", nullptr},
+        {"checkedSummary", "", StaticText, "Select: AD", "", "read-only", nullptr},
         // A label's text follows the state: it describes a list, the name stays.
-        {"LeftListBox", "", List, "Countries", "Select: AD", "focusable", "SelectLabel"},
-        {"LeftListBox", "AD = Andorra", ListItem, "AD = Andorra", "", "focusable checkable checked", nullptr},
-        {"LeftListBox", "AE = United Arab Emirates", ListItem, "AE = United Arab Emirates", "", "focusable checkable", nullptr},
+        {"catalogue", "", List, "Countries", "Select: AD", "focusable", "checkedSummary"},
+        {"catalogue", "AD = Andorra", ListItem, "AD = Andorra", "", "focusable checkable checked", nullptr},
+        {"catalogue", "AE = United Arab Emirates", ListItem, "AE = United Arab Emirates", "", "focusable checkable", nullptr},
         // Qt gives an edit its prompt as description too.
-        {"FilterEdit", "", EditableText, "Filter", "Filter", "focusable", nullptr},
+        {"filter", "", EditableText, "Filter", "Filter", "focusable", nullptr},
         // Heard by their hints, which are their tooltips too.
-        {"RightButton", "", PushButton, "Move right", "Move right", "focusable", nullptr},
-        {"LeftButton", "", PushButton, "Move left", "Move left", "focusable", nullptr},
-        {"NoneButton", "", PushButton, "Clear nodes", "Clear nodes", "focusable", nullptr},
-        {"NodesLabel", "", StaticText, "Nodes: 2", "", "read-only", nullptr},
-        {"RightListBox", "", List, "Exit countries", "Nodes: 2", "focusable", "NodesLabel"},
-        {"RightListBox", "DE = Germany", ListItem, "DE = Germany", "", "focusable checkable checked", nullptr},
-        {"RightListBox", "NL = Netherlands", ListItem, "NL = Netherlands", "", "focusable checkable", nullptr},
-        {"LogLabel", "", StaticText, "Log", "", "read-only", nullptr},
-        {"LogButton", "", PushButton, "Clear log", "Clear log", "focusable", nullptr},
+        {"addChecked", "", PushButton, "Move right", "Move right", "focusable", nullptr},
+        {"removeChecked", "", PushButton, "Move left", "Move left", "focusable", nullptr},
+        {"clearChoice", "", PushButton, "Clear nodes", "Clear nodes", "focusable", nullptr},
+        {"chosenCount", "", StaticText, "Nodes: 2", "", "read-only", nullptr},
+        {"chosen", "", List, "Exit countries", "Nodes: 2", "focusable", "chosenCount"},
+        {"chosen", "DE = Germany", ListItem, "DE = Germany", "", "focusable checkable checked", nullptr},
+        {"chosen", "NL = Netherlands", ListItem, "NL = Netherlands", "", "focusable checkable", nullptr},
+        {"logTitle", "", StaticText, "Log", "", "read-only", nullptr},
+        {"clearLog", "", PushButton, "Clear log", "Clear log", "focusable", nullptr},
         // Its label says what its name says: no description.
-        {"LogMemo", "", EditableText, "Log", "", "focusable read-only", "LogLabel"},
-        {"ExecutableEdit", "", EditableText, "Path to firefox.exe", "Path to firefox.exe", "focusable", nullptr},
-        {"ExecutableButton", "", PushButton, "Browse for firefox.exe", "Browse for firefox.exe", "focusable", nullptr},
-        {"ConfigurationEdit", "", EditableText, "Path to torrc", "Path to torrc", "focusable", nullptr},
-        {"ConfigurationButton", "", PushButton, "Browse for torrc", "Browse for torrc", "focusable", nullptr},
-        {"StartButton", "", PushButton, "Start", "", "focusable", nullptr},
+        {"log", "", EditableText, "Log", "", "focusable read-only", "logTitle"},
+        {"executable", "", EditableText, "Path to firefox.exe", "Path to firefox.exe", "focusable", nullptr},
+        {"browseExecutable", "", PushButton, "Browse for firefox.exe", "Browse for firefox.exe", "focusable", nullptr},
+        {"configuration", "", EditableText, "Path to torrc", "Path to torrc", "focusable", nullptr},
+        {"browseConfiguration", "", PushButton, "Browse for torrc", "Browse for torrc", "focusable", nullptr},
+        {"start", "", PushButton, "Start", "", "focusable", nullptr},
         // Holds the last thing said; nothing to see, nothing to reach.
         {"Announcer", "", Notification, "DE = Germany checked", "", "", nullptr},
     };
@@ -163,9 +163,9 @@ TEST_F(Accessibility, EveryControlAndEntryHasItsRoleNameDescriptionAndStates)
         }
     }
     // Qt's lists report no relations of their own; the log, a plain widget, does.
-    const auto logLabels = accessible("LogMemo")->relations(QAccessible::Label);
+    const auto logLabels = accessible("log")->relations(QAccessible::Label);
     ASSERT_EQ(logLabels.size(), 1);
-    EXPECT_EQ(logLabels[0].first->object(), find<QLabel>("LogLabel"));
+    EXPECT_EQ(logLabels[0].first->object(), find<QLabel>("logTitle"));
 }
 
 TEST_F(Accessibility, ChecksAndTheButtonsOfTheListsAreAnnounced)
@@ -176,37 +176,37 @@ TEST_F(Accessibility, ChecksAndTheButtonsOfTheListsAreAnnounced)
         QStringList said, checkChanges;
     };
     const Case cases[] = {
-        {"check on the left", [this] { clickCheck("LeftListBox", "SE = Sweden"); }, {"SE = Sweden checked"},
+        {"check on the left", [this] { clickCheck("catalogue", "SE = Sweden"); }, {"SE = Sweden checked"},
             {"SE = Sweden"}},
-        {"check on the right", [this] { clickCheck("RightListBox", "NL = Netherlands"); },
+        {"check on the right", [this] { clickCheck("chosen", "NL = Netherlands"); },
             {"NL = Netherlands checked"}, {"NL = Netherlands"}},
         // Space acts on the current entry, which a click on a check box leaves where it was.
         {"check and uncheck by Space", [this] {
-             focusByKeyboard("LeftListBox");
+             focusByKeyboard("catalogue");
              heard = {};
-             QTest::keyClick(list("LeftListBox"), Qt::Key_Space);
-             QTest::keyClick(list("LeftListBox"), Qt::Key_Space);
+             QTest::keyClick(list("catalogue"), Qt::Key_Space);
+             QTest::keyClick(list("catalogue"), Qt::Key_Space);
          },
             {"AD = Andorra checked", "AD = Andorra not checked"}, {"AD = Andorra"}},
         {"move right", [this] {
-             clickCheck("LeftListBox", "SE = Sweden");
+             clickCheck("catalogue", "SE = Sweden");
              heard = {};
-             click("RightButton");
+             click("addChecked");
          },
             {"Nodes: 3"}, {"SE = Sweden"}},
         {"move left", [this] {
-             clickCheck("RightListBox", "DE = Germany");
+             clickCheck("chosen", "DE = Germany");
              heard = {};
-             click("LeftButton");
+             click("removeChecked");
          },
             {"Nodes: 1"}, {}},
         // The same count twice is said twice: the user hears that nothing moved.
         {"move right twice, nothing checked", [this] {
-             click("RightButton");
-             click("RightButton");
+             click("addChecked");
+             click("addChecked");
          },
             {"Nodes: 2", "Nodes: 2"}, {}},
-        {"clear nodes", [this] { click("NoneButton"); }, {"Nodes: 0"}, {}},
+        {"clear nodes", [this] { click("clearChoice"); }, {"Nodes: 0"}, {}},
     };
     for (const auto& c : cases) {
         createForm();
@@ -233,13 +233,13 @@ TEST_F(Accessibility, StartIsAnnouncedWithItsLogLineOnlyWhenItWorked)
     choose({"DE = Germany", "NL = Netherlands"});
 
     heard = {};
-    click("StartButton"); // no paths: its message box speaks for itself
+    click("start"); // no paths: its message box speaks for itself
     EXPECT_TRUE(heard.said.isEmpty());
     EXPECT_EQ(messages.size(), 1);
 
-    enterText("ExecutableEdit", QString::fromStdString(makeBrowser(marker).string()));
-    enterText("ConfigurationEdit", QString::fromStdString(torrc.string()));
-    click("StartButton");
+    enterText("executable", QString::fromStdString(makeBrowser(marker).string()));
+    enterText("configuration", QString::fromStdString(torrc.string()));
+    click("start");
     EXPECT_EQ(heard.said, QStringList{"Nodes: {DE},{NL}"});
     EXPECT_EQ(logLines(), heard.said);
     EXPECT_TRUE(testing_support::waitForFile(marker, std::chrono::seconds(20)));
@@ -254,32 +254,32 @@ TEST_F(Accessibility, AListReachedByKeyboardHighlightsItsCurrentEntryInView)
         QString highlighted; // "" for none
     };
     const Case cases[] = {
-        {"left, nothing current yet", "LeftListBox", [] {}, "AD = Andorra"},
+        {"left, nothing current yet", "catalogue", [] {}, "AD = Andorra"},
         // The filter's highlight stays; scrolled away, it comes back into view.
-        {"left, after a search", "LeftListBox",
+        {"left, after a search", "catalogue",
             [this] {
-                edit("FilterEdit")->setFocus(Qt::TabFocusReason);
-                enterText("FilterEdit", "swe");
-                QTest::keyClick(edit("FilterEdit"), Qt::Key_Return);
-                list("LeftListBox")->scrollToTop();
+                edit("filter")->setFocus(Qt::TabFocusReason);
+                enterText("filter", "swe");
+                QTest::keyClick(edit("filter"), Qt::Key_Return);
+                list("catalogue")->scrollToTop();
             },
             "SE = Sweden"},
-        {"left, current moved by keys", "LeftListBox",
+        {"left, current moved by keys", "catalogue",
             [this] {
-                focusByKeyboard("LeftListBox");
-                QTest::keyClick(list("LeftListBox"), Qt::Key_End);
-                list("LeftListBox")->clearSelection();
-                list("LeftListBox")->scrollToTop();
-                edit("FilterEdit")->setFocus(Qt::TabFocusReason);
+                focusByKeyboard("catalogue");
+                QTest::keyClick(list("catalogue"), Qt::Key_End);
+                list("catalogue")->clearSelection();
+                list("catalogue")->scrollToTop();
+                edit("filter")->setFocus(Qt::TabFocusReason);
             },
             "ZW = Zimbabwe"},
-        {"right, after entries were added", "RightListBox", [this] { choose({"NL = Netherlands", "DE = Germany"}); },
+        {"right, after entries were added", "chosen", [this] { choose({"NL = Netherlands", "DE = Germany"}); },
             "DE = Germany"},
-        {"right, empty", "RightListBox", [] {}, ""},
+        {"right, empty", "chosen", [] {}, ""},
     };
     for (const auto& c : cases) {
         createForm();
-        focusByKeyboard("StartButton"); // away from both lists
+        focusByKeyboard("start"); // away from both lists
         c.before();
         focusByKeyboard(c.list);
         QAbstractItemView* view = list(c.list);

@@ -76,7 +76,7 @@ TEST_F(ExitCounts, TooltipsTellTheCountAndEntriesWithoutExitsAreDimmedYetChoosab
 {
     createForm();
     // The window is up before the counts: they arrive from the background.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return indexOf("LeftListBox", "DE = Germany").data(Qt::ToolTipRole).isValid(); },
+    ASSERT_TRUE(QTest::qWaitFor([&] { return indexOf("catalogue", "DE = Germany").data(Qt::ToolTipRole).isValid(); },
         20000));
 
     struct Case {
@@ -90,25 +90,25 @@ TEST_F(ExitCounts, TooltipsTellTheCountAndEntriesWithoutExitsAreDimmedYetChoosab
     };
     const QBrush disabledText = QGuiApplication::palette().brush(QPalette::Disabled, QPalette::Text);
     for (const auto& c : cases) {
-        const QModelIndex index = indexOf("LeftListBox", c.entry);
+        const QModelIndex index = indexOf("catalogue", c.entry);
         EXPECT_EQ(index.data(Qt::ToolTipRole).toString(), c.tooltip);
-        EXPECT_EQ(hoverTip("LeftListBox", c.entry), c.tooltip);
+        EXPECT_EQ(hoverTip("catalogue", c.entry), c.tooltip);
         EXPECT_EQ(index.data(Qt::ForegroundRole), c.dimmed ? QVariant(disabledText) : QVariant()) << c.entry.toStdString();
         EXPECT_TRUE(index.flags() & Qt::ItemIsEnabled) << c.entry.toStdString();
     }
-    EXPECT_GT(darkestTextPixel("LeftListBox", "CN = China"), darkestTextPixel("LeftListBox", "DE = Germany") + 40)
+    EXPECT_GT(darkestTextPixel("catalogue", "CN = China"), darkestTextPixel("catalogue", "DE = Germany") + 40)
         << "drawn lighter than an entry with exits";
 
-    clickCheck("LeftListBox", "CN = China");
-    click("RightButton");
-    ASSERT_EQ(entries("RightListBox"), QStringList{"CN = China"});
-    EXPECT_EQ(indexOf("RightListBox", "CN = China").data(Qt::ForegroundRole), QVariant(disabledText));
-    EXPECT_EQ(hoverTip("RightListBox", "CN = China"), "No exit relay" + kOf);
+    clickCheck("catalogue", "CN = China");
+    click("addChecked");
+    ASSERT_EQ(entries("chosen"), QStringList{"CN = China"});
+    EXPECT_EQ(indexOf("chosen", "CN = China").data(Qt::ForegroundRole), QVariant(disabledText));
+    EXPECT_EQ(hoverTip("chosen", "CN = China"), "No exit relay" + kOf);
 
     // Start goes on, writes its line, names the country, then warns.
     const auto marker = dir / "browser-started";
-    enterText("ExecutableEdit", QString::fromStdString(platform::utf8FromPath(makeBrowser(marker))));
-    click("StartButton");
+    enterText("executable", QString::fromStdString(platform::utf8FromPath(makeBrowser(marker))));
+    click("start");
     EXPECT_EQ(logLines(), (QStringList{"Nodes: {CN}", "No exit relay in: CN (consensus of 2026-12-15 10:00 UTC)"}));
     EXPECT_EQ(messages, QStringList{"The chosen country has no exit relay" + kOf
                                     + ": Tor Browser will reach no site with this choice."});
@@ -118,21 +118,21 @@ TEST_F(ExitCounts, TooltipsTellTheCountAndEntriesWithoutExitsAreDimmedYetChoosab
 TEST_F(ExitCounts, ATorrcWithoutTorsFilesShowsNothingAndAReadLeftBehindIsDropped)
 {
     createForm();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return indexOf("LeftListBox", "CN = China").data(Qt::ToolTipRole).isValid(); },
+    ASSERT_TRUE(QTest::qWaitFor([&] { return indexOf("catalogue", "CN = China").data(Qt::ToolTipRole).isValid(); },
         20000));
     std::filesystem::create_directory(dir / "other");
     writeBytes(dir / "other/torrc", "");
-    enterText("ConfigurationEdit", QString::fromStdString(platform::utf8FromPath(dir / "other/torrc")));
+    enterText("configuration", QString::fromStdString(platform::utf8FromPath(dir / "other/torrc")));
     // At once: the counts belong to the other torrc.
-    EXPECT_FALSE(indexOf("LeftListBox", "CN = China").data(Qt::ToolTipRole).isValid());
-    EXPECT_FALSE(indexOf("LeftListBox", "CN = China").data(Qt::ForegroundRole).isValid());
-    EXPECT_EQ(hoverTip("LeftListBox", "CN = China"), "");
+    EXPECT_FALSE(indexOf("catalogue", "CN = China").data(Qt::ToolTipRole).isValid());
+    EXPECT_FALSE(indexOf("catalogue", "CN = China").data(Qt::ForegroundRole).isValid());
+    EXPECT_EQ(hoverTip("catalogue", "CN = China"), "");
 
     // Back to the first torrc, and the window goes before its read ends.
-    enterText("ConfigurationEdit", QString::fromStdString(platform::utf8FromPath(torrc)));
+    enterText("configuration", QString::fromStdString(platform::utf8FromPath(torrc)));
     form.reset();
     createForm();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return indexOf("LeftListBox", "CN = China").data(Qt::ForegroundRole).isValid(); },
+    EXPECT_TRUE(QTest::qWaitFor([&] { return indexOf("catalogue", "CN = China").data(Qt::ForegroundRole).isValid(); },
         20000));
 }
 

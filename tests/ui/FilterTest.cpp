@@ -9,15 +9,15 @@ class Filter : public FormFixture {
 protected:
     void SetUp() override { createForm(); }
 
-    void type(const QString& text) { QTest::keyClicks(edit("FilterEdit"), text); }
+    void type(const QString& text) { QTest::keyClicks(edit("filter"), text); }
 
     QString selected() const
     {
-        const auto items = list("LeftListBox")->selectionModel()->selectedIndexes();
+        const auto items = list("catalogue")->selectionModel()->selectedIndexes();
         return items.size() == 1 ? items.front().data().toString() : QString("%1 selected").arg(items.size());
     }
 
-    bool scrolledToTop() const { return list("LeftListBox")->verticalScrollBar()->value() == 0; }
+    bool scrolledToTop() const { return list("catalogue")->verticalScrollBar()->value() == 0; }
 };
 
 TEST_F(Filter, TypingSelectsTheFirstEntryContainingTheText)
@@ -38,23 +38,23 @@ TEST_F(Filter, TypingSelectsTheFirstEntryContainingTheText)
         {"zimbabwe", "ZW = Zimbabwe"},
     };
     for (const auto& c : cases) {
-        edit("FilterEdit")->clear();
-        list("LeftListBox")->clearSelection();
+        edit("filter")->clear();
+        list("catalogue")->clearSelection();
         type(c.typed);
         EXPECT_EQ(selected(), c.entry) << c.typed.toStdString();
-        const QRect shown = list("LeftListBox")->viewport()->rect();
-        EXPECT_TRUE(shown.contains(list("LeftListBox")->visualRect(list("LeftListBox")->currentIndex())))
+        const QRect shown = list("catalogue")->viewport()->rect();
+        EXPECT_TRUE(shown.contains(list("catalogue")->visualRect(list("catalogue")->currentIndex())))
             << c.typed.toStdString() << " is not scrolled into view";
     }
-    EXPECT_TRUE(checkedEntries("LeftListBox").isEmpty());
-    EXPECT_EQ(labelText("SelectLabel"), "Select: 0");
+    EXPECT_TRUE(checkedEntries("catalogue").isEmpty());
+    EXPECT_EQ(summaryText("checkedSummary"), "Select: 0");
 }
 
 TEST_F(Filter, NoMatchLeavesTheSelection)
 {
     type("kor");
     type("xyz");
-    EXPECT_EQ(edit("FilterEdit")->text(), "korxyz");
+    EXPECT_EQ(edit("filter")->text(), "korxyz");
     EXPECT_EQ(selected(), "KP = North Korea");
 }
 
@@ -63,9 +63,9 @@ TEST_F(Filter, DeletingTheLastCharacterClearsTheSelectionAndScrollsToTheTop)
     for (const auto key : {Qt::Key_Backspace, Qt::Key_Delete}) {
         type("zimbabwe");
         ASSERT_FALSE(scrolledToTop());
-        edit("FilterEdit")->selectAll();
-        QTest::keyClick(edit("FilterEdit"), key);
-        EXPECT_EQ(edit("FilterEdit")->text(), "");
+        edit("filter")->selectAll();
+        QTest::keyClick(edit("filter"), key);
+        EXPECT_EQ(edit("filter")->text(), "");
         EXPECT_EQ(selected(), "0 selected");
         EXPECT_TRUE(scrolledToTop());
     }
@@ -75,19 +75,19 @@ TEST_F(Filter, EnterRepeatsTheSameSearch)
 {
     type("de");
     for (const auto key : {Qt::Key_Return, Qt::Key_Enter}) {
-        list("LeftListBox")->setCurrentIndex(list("LeftListBox")->model()->index(100, 0));
-        QTest::keyClick(edit("FilterEdit"), key);
+        list("catalogue")->setCurrentIndex(list("catalogue")->model()->index(100, 0));
+        QTest::keyClick(edit("filter"), key);
         EXPECT_EQ(selected(), "BD = Bangladesh");
     }
 }
 
 TEST_F(Filter, TextSetByTheProgramRunsNoSearch)
 {
-    edit("FilterEdit")->setText("kor");
+    edit("filter")->setText("kor");
     EXPECT_EQ(selected(), "0 selected");
     type("x");
     EXPECT_EQ(selected(), "0 selected") << "korx matches nothing";
-    edit("FilterEdit")->setText("");
+    edit("filter")->setText("");
     type("a");
     EXPECT_EQ(selected(), "AD = Andorra");
 }

@@ -8,7 +8,7 @@
 #include <QStyleOptionButton>
 #include <QTest>
 
-TMainForm& FormFixture::createForm()
+ui::MainWindow& FormFixture::createForm()
 {
     Prompts prompts;
     prompts.chooseFile = [this](QWidget*, const FileRequest& request) {
@@ -20,7 +20,7 @@ TMainForm& FormFixture::createForm()
         return answer;
     };
     prompts.showMessage = [this](QWidget*, const QString& text) { messages.append(text); };
-    form = std::make_unique<TMainForm>(dir.path(), std::make_shared<torrc::SystemShell>(), prompts);
+    form = std::make_unique<ui::MainWindow>(dir.path(), std::make_shared<torrc::SystemShell>(), prompts);
     form->show();
     EXPECT_TRUE(QTest::qWaitForWindowExposed(form.get()));
     return *form;
@@ -91,7 +91,7 @@ QStringList FormFixture::checkedEntries(const char* listName) const
 
 QStringList FormFixture::logLines() const
 {
-    const QString text = find<QPlainTextEdit>("LogMemo")->toPlainText();
+    const QString text = find<QPlainTextEdit>("log")->toPlainText();
     return text.isEmpty() ? QStringList() : text.split(QLatin1Char('\n'));
 }
 

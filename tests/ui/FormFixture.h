@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/Main.h"
+#include "ui/MainWindow.h"
 
 #include "support/TempDir.h"
 
@@ -22,15 +22,15 @@
 class FormFixture : public testing::Test {
 protected:
     testing_support::TempDir dir;
-    std::unique_ptr<TMainForm> form;
+    std::unique_ptr<ui::MainWindow> form;
 
     std::deque<QString> fileAnswers;     // next answers of the file dialog; "" = cancel
     std::vector<FileRequest> fileRequests;
     QStringList messages;
 
-    // Creates and shows the window; FormCreate runs now.
-    TMainForm& createForm();
-    // Closes the window as the user would; FormClose runs now.
+    // Creates and shows the window; open runs now.
+    ui::MainWindow& createForm();
+    // Closes the window as the user would; close runs now.
     void closeForm();
 
     template <typename T>
@@ -42,7 +42,7 @@ protected:
     }
     QAbstractItemView* list(const char* name) const { return find<QAbstractItemView>(name); }
     QLineEdit* edit(const char* name) const { return find<QLineEdit>(name); }
-    QString labelText(const char* name) const { return find<QLabel>(name)->text(); }
+    QString summaryText(const char* name) const { return find<QLabel>(name)->text(); }
     // Replaces the edit's text as the user does: select all, then insert.
     void enterText(const char* editName, const QString& text) const;
     void click(const char* buttonName) const;

@@ -16,8 +16,8 @@ protected:
     void moveRight(const QStringList& entries)
     {
         for (const auto& entry : entries)
-            clickCheck("LeftListBox", entry);
-        click("RightButton");
+            clickCheck("catalogue", entry);
+        click("addChecked");
     }
 };
 
@@ -36,10 +36,10 @@ TEST_F(NodeLists, SummaryNamesCheckedCodesInListOrder)
         {{"DE = Germany", "DE = Germany"}, "Select: 0"},
     };
     for (const auto& c : cases) {
-        click("NoneButton");
+        click("clearChoice");
         for (const auto& entry : c.clicks)
-            clickCheck("LeftListBox", entry);
-        EXPECT_EQ(labelText("SelectLabel"), c.summary) << c.clicks.join(", ").toStdString();
+            clickCheck("catalogue", entry);
+        EXPECT_EQ(summaryText("checkedSummary"), c.summary) << c.clicks.join(", ").toStdString();
     }
 }
 
@@ -47,33 +47,33 @@ TEST_F(NodeLists, RightButtonAddsOnlyNewEntriesAndClearsEveryCheck)
 {
     moveRight({"DE = Germany"});
     moveRight({"DE = Germany", "AD = Andorra"});
-    EXPECT_EQ(entries("RightListBox"), (QStringList{"AD = Andorra", "DE = Germany"}));
-    EXPECT_TRUE(checkedEntries("LeftListBox").isEmpty());
-    EXPECT_EQ(labelText("SelectLabel"), "Select: 0");
-    EXPECT_EQ(labelText("NodesLabel"), "Nodes: 2");
+    EXPECT_EQ(entries("chosen"), (QStringList{"AD = Andorra", "DE = Germany"}));
+    EXPECT_TRUE(checkedEntries("catalogue").isEmpty());
+    EXPECT_EQ(summaryText("checkedSummary"), "Select: 0");
+    EXPECT_EQ(summaryText("chosenCount"), "Nodes: 2");
 
-    click("RightButton");
-    EXPECT_EQ(entries("RightListBox").size(), 2);
-    EXPECT_EQ(labelText("NodesLabel"), "Nodes: 2");
-    EXPECT_EQ(count("LeftListBox"), 248);
+    click("addChecked");
+    EXPECT_EQ(entries("chosen").size(), 2);
+    EXPECT_EQ(summaryText("chosenCount"), "Nodes: 2");
+    EXPECT_EQ(count("catalogue"), 248);
 }
 
 // The view repaints, and assistive tools learn of, only the rows it is told
 // have changed: every cleared check must be among them, and nothing moves.
 TEST_F(NodeLists, ClearedChecksAreAnnouncedToTheView)
 {
-    auto* left = list("LeftListBox");
-    const QStringList before = entries("LeftListBox");
-    for (const char* button : {"RightButton", "NoneButton"}) {
+    auto* left = list("catalogue");
+    const QStringList before = entries("catalogue");
+    for (const char* button : {"addChecked", "clearChoice"}) {
         QStringList checked = {"AD = Andorra", "NL = Netherlands", "ZW = Zimbabwe"};
         for (const auto& entry : checked)
-            clickCheck("LeftListBox", entry);
+            clickCheck("catalogue", entry);
         QSignalSpy changes(left->model(), &QAbstractItemModel::dataChanged);
 
         click(button);
 
         for (const auto& entry : checked) {
-            const int row = rowOf("LeftListBox", entry);
+            const int row = rowOf("catalogue", entry);
             const bool announced = std::any_of(changes.begin(), changes.end(), [row](const QList<QVariant>& change) {
                 const auto roles = change[2].value<QList<int>>();
                 return change[0].toModelIndex().row() <= row && row <= change[1].toModelIndex().row()
@@ -81,7 +81,7 @@ TEST_F(NodeLists, ClearedChecksAreAnnouncedToTheView)
             });
             EXPECT_TRUE(announced) << button << ": " << entry.toStdString();
         }
-        EXPECT_EQ(entries("LeftListBox"), before) << button;
+        EXPECT_EQ(entries("catalogue"), before) << button;
     }
 }
 
@@ -99,38 +99,38 @@ TEST_F(NodeLists, LeftButtonRemovesExactlyTheCheckedEntries)
         {chosen, {}},
     };
     for (const auto& c : cases) {
-        click("NoneButton");
+        click("clearChoice");
         moveRight(chosen);
         for (const auto& entry : c.checked)
-            clickCheck("RightListBox", entry);
-        click("LeftButton");
-        EXPECT_EQ(entries("RightListBox"), c.remaining) << c.checked.join(", ").toStdString();
-        EXPECT_EQ(labelText("NodesLabel"), QString("Nodes: %1").arg(c.remaining.size()));
-        EXPECT_EQ(count("LeftListBox"), 248);
+            clickCheck("chosen", entry);
+        click("removeChecked");
+        EXPECT_EQ(entries("chosen"), c.remaining) << c.checked.join(", ").toStdString();
+        EXPECT_EQ(summaryText("chosenCount"), QString("Nodes: %1").arg(c.remaining.size()));
+        EXPECT_EQ(count("catalogue"), 248);
     }
 }
 
 TEST_F(NodeLists, NoneButtonResetsTheChoiceButKeepsPathsAndLog)
 {
     moveRight({"DE = Germany", "NL = Netherlands"});
-    clickCheck("LeftListBox", "SE = Sweden");
-    clickCheck("RightListBox", "DE = Germany");
-    list("LeftListBox")->setCurrentIndex(list("LeftListBox")->model()->index(10, 0));
-    enterText("FilterEdit", "swe");
-    enterText("ExecutableEdit", "/opt/start-tor-browser");
-    enterText("ConfigurationEdit", "/opt/torrc");
-    find<QPlainTextEdit>("LogMemo")->appendPlainText("Nodes: {DE}");
+    clickCheck("catalogue", "SE = Sweden");
+    clickCheck("chosen", "DE = Germany");
+    list("catalogue")->setCurrentIndex(list("catalogue")->model()->index(10, 0));
+    enterText("filter", "swe");
+    enterText("executable", "/opt/start-tor-browser");
+    enterText("configuration", "/opt/torrc");
+    find<QPlainTextEdit>("log")->appendPlainText("Nodes: {DE}");
 
-    click("NoneButton");
+    click("clearChoice");
 
-    EXPECT_TRUE(entries("RightListBox").isEmpty());
-    EXPECT_TRUE(checkedEntries("LeftListBox").isEmpty());
-    EXPECT_TRUE(list("LeftListBox")->selectionModel()->selectedIndexes().isEmpty());
-    EXPECT_EQ(edit("FilterEdit")->text(), "");
-    EXPECT_EQ(labelText("SelectLabel"), "Select: 0");
-    EXPECT_EQ(labelText("NodesLabel"), "Nodes: 0");
-    EXPECT_EQ(edit("ExecutableEdit")->text(), "/opt/start-tor-browser");
-    EXPECT_EQ(edit("ConfigurationEdit")->text(), "/opt/torrc");
+    EXPECT_TRUE(entries("chosen").isEmpty());
+    EXPECT_TRUE(checkedEntries("catalogue").isEmpty());
+    EXPECT_TRUE(list("catalogue")->selectionModel()->selectedIndexes().isEmpty());
+    EXPECT_EQ(edit("filter")->text(), "");
+    EXPECT_EQ(summaryText("checkedSummary"), "Select: 0");
+    EXPECT_EQ(summaryText("chosenCount"), "Nodes: 0");
+    EXPECT_EQ(edit("executable")->text(), "/opt/start-tor-browser");
+    EXPECT_EQ(edit("configuration")->text(), "/opt/torrc");
     EXPECT_EQ(logLines(), QStringList{"Nodes: {DE}"});
 }
 
@@ -141,12 +141,12 @@ TEST_F(NodeLists, ChoicesInAnyOrderAreShownSavedAndWrittenInCodeOrder)
     moveRight({"SE = Sweden"});
     moveRight({"NL = Netherlands", "CH = Switzerland"});
     moveRight({"DE = Germany"});
-    EXPECT_EQ(entries("RightListBox"),
+    EXPECT_EQ(entries("chosen"),
         (QStringList{"CH = Switzerland", "DE = Germany", "NL = Netherlands", "SE = Sweden"}));
 
-    enterText("ExecutableEdit", QString::fromStdString(makeBrowser(dir / "started").string()));
-    enterText("ConfigurationEdit", QString::fromStdString(torrc.string()));
-    click("StartButton");
+    enterText("executable", QString::fromStdString(makeBrowser(dir / "started").string()));
+    enterText("configuration", QString::fromStdString(torrc.string()));
+    click("start");
     EXPECT_EQ(testing_support::readBytes(torrc), "ExitNodes {CH},{DE},{NL},{SE}\r\n");
     EXPECT_TRUE(testing_support::waitForFile(dir / "started"));
 

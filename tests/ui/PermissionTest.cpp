@@ -21,15 +21,15 @@ TEST_F(Permissions, ReadOnlyTorrcIsAWriteFailureAndStaysAsItWas)
     const auto torrc = dir / "torrc";
     writeBytes(torrc, "ExitNodes {US}\n");
     fs::permissions(torrc, fs::perms::owner_read);
-    enterText("ExecutableEdit", "/bin/true");
-    enterText("ConfigurationEdit", QString::fromStdString(torrc.string()));
-    click("StartButton");
+    enterText("executable", "/bin/true");
+    enterText("configuration", QString::fromStdString(torrc.string()));
+    click("start");
 
     ASSERT_EQ(messages.size(), 1);
     EXPECT_TRUE(messages[0].startsWith("Failed to write torrc: ")) << messages[0].toStdString();
     EXPECT_TRUE(messages[0].contains("Permission denied")) << messages[0].toStdString();
-    EXPECT_EQ(form->focusWidget(), edit("ConfigurationEdit"));
-    EXPECT_EQ(edit("ConfigurationEdit")->selectedText(), edit("ConfigurationEdit")->text());
+    EXPECT_EQ(form->focusWidget(), edit("configuration"));
+    EXPECT_EQ(edit("configuration")->selectedText(), edit("configuration")->text());
     EXPECT_EQ(readBytes(torrc), "ExitNodes {US}\n");
     EXPECT_TRUE(logLines().isEmpty());
 }
@@ -45,7 +45,7 @@ TEST_F(Permissions, UnwritableSettingsFolderKeepsThePreviousFileAndTheWindowClos
     const std::string previous = "\xEF\xBB\xBF[Quellmark]\r\nExit=DE\r\nExec=\r\nConf=\r\n\r\n";
     writeBytes(ini, previous);
     createForm();
-    click("NoneButton");
+    click("clearChoice");
     // As in a protected program folder, the file cannot be written either
     // (a writable one would be rewritten in place).
     fs::permissions(ini, fs::perms::owner_read);
@@ -70,7 +70,7 @@ TEST_F(Permissions, UnreadableSettingsFileIsReportedAtStart)
     ASSERT_EQ(messages.size(), 1);
     EXPECT_TRUE(messages[0].startsWith("Failed to read Quellmark.ini: ")) << messages[0].toStdString();
     EXPECT_TRUE(messages[0].contains("Permission denied")) << messages[0].toStdString();
-    EXPECT_EQ(count("RightListBox"), 0);
+    EXPECT_EQ(count("chosen"), 0);
 }
 
 } // namespace

@@ -2,7 +2,7 @@
 // with Qt Test as a user would: mouse clicks, keys, the clipboard.
 #include "WindowDriver.h"
 
-#include "ui/Main.h"
+#include "ui/MainWindow.h"
 
 #include "torrc/StartCommand.h"
 
@@ -45,7 +45,7 @@ public:
             return answer;
         };
         prompts.showMessage = [this](QWidget*, const QString& text) { m_messages.push_back(utf8(text)); };
-        m_form = std::make_unique<TMainForm>(settingsFolder, std::make_shared<torrc::SystemShell>(), prompts);
+        m_form = std::make_unique<ui::MainWindow>(settingsFolder, std::make_shared<torrc::SystemShell>(), prompts);
         m_form->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(m_form.get()));
     }
@@ -113,7 +113,7 @@ public:
 
     std::vector<std::string> logLines() override
     {
-        const QString text = find<QPlainTextEdit>("LogMemo")->toPlainText();
+        const QString text = find<QPlainTextEdit>("log")->toPlainText();
         std::vector<std::string> lines;
         if (!text.isEmpty()) {
             for (const auto& line : text.split(QLatin1Char('\n')))
@@ -124,7 +124,7 @@ public:
 
     std::string selectedLeftEntry() override
     {
-        const auto selected = find<QAbstractItemView>("LeftListBox")->selectionModel()->selectedIndexes();
+        const auto selected = find<QAbstractItemView>("catalogue")->selectionModel()->selectedIndexes();
         if (selected.size() > 1)
             ADD_FAILURE() << selected.size() << " entries selected";
         return selected.isEmpty() ? std::string() : utf8(selected.front().data().toString());
@@ -189,7 +189,7 @@ private:
         return texts;
     }
 
-    std::unique_ptr<TMainForm> m_form;
+    std::unique_ptr<ui::MainWindow> m_form;
     std::deque<std::string> m_fileAnswers;
     std::vector<std::string> m_messages;
 };

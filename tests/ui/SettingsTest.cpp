@@ -18,17 +18,17 @@ protected:
 TEST_F(Settings, FirstRunStartsEmptyAndWritesTheThreeKeys)
 {
     createForm();
-    EXPECT_EQ(edit("ExecutableEdit")->text(), "");
-    EXPECT_EQ(edit("ConfigurationEdit")->text(), "");
-    EXPECT_EQ(count("RightListBox"), 0);
-    EXPECT_EQ(labelText("NodesLabel"), "Nodes: 0");
-    EXPECT_EQ(labelText("SelectLabel"), "Select: 0");
+    EXPECT_EQ(edit("executable")->text(), "");
+    EXPECT_EQ(edit("configuration")->text(), "");
+    EXPECT_EQ(count("chosen"), 0);
+    EXPECT_EQ(summaryText("chosenCount"), "Nodes: 0");
+    EXPECT_EQ(summaryText("checkedSummary"), "Select: 0");
 
-    clickCheck("LeftListBox", "NL = Netherlands");
-    clickCheck("LeftListBox", "DE = Germany");
-    click("RightButton");
-    enterText("ExecutableEdit", "/home/zoë/tor-browser/Browser/start-tor-browser");
-    enterText("ConfigurationEdit", "/home/zoë/tor-browser/Browser/TorBrowser/Data/Tor/torrc");
+    clickCheck("catalogue", "NL = Netherlands");
+    clickCheck("catalogue", "DE = Germany");
+    click("addChecked");
+    enterText("executable", "/home/zoë/tor-browser/Browser/start-tor-browser");
+    enterText("configuration", "/home/zoë/tor-browser/Browser/TorBrowser/Data/Tor/torrc");
     closeForm();
 
     EXPECT_TRUE(messages.isEmpty()) << messages.join("; ").toStdString();
@@ -57,9 +57,9 @@ TEST_F(Settings, LoadsChosenCountriesNodeCountAndPaths)
     for (const auto& c : cases) {
         writeBytes(ini, c.file);
         createForm();
-        EXPECT_EQ(entries("RightListBox"), c.chosen) << c.file;
-        EXPECT_EQ(labelText("NodesLabel"), c.nodes) << c.file;
-        EXPECT_EQ(edit("ExecutableEdit")->text(), c.executable) << c.file;
+        EXPECT_EQ(entries("chosen"), c.chosen) << c.file;
+        EXPECT_EQ(summaryText("chosenCount"), c.nodes) << c.file;
+        EXPECT_EQ(edit("executable")->text(), c.executable) << c.file;
         EXPECT_TRUE(messages.isEmpty()) << c.file;
         form.reset();
     }
@@ -73,7 +73,7 @@ TEST_F(Settings, UnreadableFileIsReportedAndTheWindowStillOpensAndCloses)
     EXPECT_TRUE(messages[0].startsWith("Failed to read Quellmark.ini: ")) << messages[0].toStdString();
     EXPECT_TRUE(messages[0].contains("Is a directory")) << messages[0].toStdString();
     EXPECT_TRUE(form->isVisible());
-    EXPECT_EQ(count("LeftListBox"), 248);
+    EXPECT_EQ(count("catalogue"), 248);
 
     closeForm();
     ASSERT_EQ(messages.size(), 2);
@@ -89,12 +89,12 @@ TEST_F(Settings, ChoicesAndPathsSurviveARestart)
     const auto browser = QString::fromStdString(makeBrowser(dir / "started").string());
     createForm();
     for (const auto* entry : {"SE = Sweden", "AT = Austria", "IS = Iceland"})
-        clickCheck("LeftListBox", entry);
-    click("RightButton");
-    enterText("ExecutableEdit", browser);
-    enterText("ConfigurationEdit", QString::fromStdString(torrc.string()));
+        clickCheck("catalogue", entry);
+    click("addChecked");
+    enterText("executable", browser);
+    enterText("configuration", QString::fromStdString(torrc.string()));
     writeBytes(torrc, "SocksPort 9150\n");
-    click("StartButton");
+    click("start");
     const std::string firstRun = readBytes(torrc);
     EXPECT_EQ(firstRun, "SocksPort 9150\r\nExitNodes {AT},{IS},{SE}\r\n");
     ASSERT_TRUE(testing_support::waitForFile(dir / "started"));
@@ -103,12 +103,12 @@ TEST_F(Settings, ChoicesAndPathsSurviveARestart)
     form.reset();
 
     createForm();
-    EXPECT_EQ(entries("RightListBox"), (QStringList{"AT = Austria", "IS = Iceland", "SE = Sweden"}));
-    EXPECT_EQ(labelText("NodesLabel"), "Nodes: 3");
-    EXPECT_EQ(edit("ExecutableEdit")->text(), browser);
-    EXPECT_EQ(edit("ConfigurationEdit")->text(), QString::fromStdString(torrc.string()));
+    EXPECT_EQ(entries("chosen"), (QStringList{"AT = Austria", "IS = Iceland", "SE = Sweden"}));
+    EXPECT_EQ(summaryText("chosenCount"), "Nodes: 3");
+    EXPECT_EQ(edit("executable")->text(), browser);
+    EXPECT_EQ(edit("configuration")->text(), QString::fromStdString(torrc.string()));
     writeBytes(torrc, "SocksPort 9150\n");
-    click("StartButton");
+    click("start");
     EXPECT_EQ(readBytes(torrc), firstRun);
     EXPECT_EQ(logLines(), QStringList{"Nodes: {AT},{IS},{SE}"});
     EXPECT_TRUE(testing_support::waitForFile(dir / "started"));

@@ -21,22 +21,22 @@ TEST_F(Window, HasEveryControlAtItsPlaceWithItsText)
         QString tooltip;
     };
     const Control controls[] = {
-        {"SelectLabel", {8, 6, 249, 17}, "Select: 0", ""},
-        {"LeftListBox", {8, 24, 249, 249}, "", ""},
-        {"FilterEdit", {8, 275, 249, 22}, "Filter", ""},
-        {"RightButton", {264, 24, 25, 105}, ">", "Move right"},
-        {"LeftButton", {264, 136, 25, 105}, "<", "Move left"},
-        {"NoneButton", {264, 248, 25, 49}, "-", "Clear nodes"},
-        {"NodesLabel", {296, 6, 65, 17}, "Nodes: 0", ""},
-        {"RightListBox", {296, 24, 249, 273}, "", ""},
-        {"LogLabel", {552, 6, 25, 17}, "Log", ""},
-        {"LogButton", {776, 11, 25, 11}, "-", "Clear log"},
-        {"LogMemo", {552, 24, 249, 273}, "", ""},
-        {"ExecutableEdit", {8, 304, 505, 22}, "Path to firefox.exe", ""},
-        {"ExecutableButton", {520, 304, 25, 22}, "...", "Browse for firefox.exe"},
-        {"ConfigurationEdit", {8, 333, 505, 22}, "Path to torrc", ""},
-        {"ConfigurationButton", {520, 333, 25, 22}, "...", "Browse for torrc"},
-        {"StartButton", {552, 304, 249, 51}, "Start", ""},
+        {"checkedSummary", {8, 6, 249, 17}, "Select: 0", ""},
+        {"catalogue", {8, 24, 249, 249}, "", ""},
+        {"filter", {8, 275, 249, 22}, "Filter", ""},
+        {"addChecked", {264, 24, 25, 105}, ">", "Move right"},
+        {"removeChecked", {264, 136, 25, 105}, "<", "Move left"},
+        {"clearChoice", {264, 248, 25, 49}, "-", "Clear nodes"},
+        {"chosenCount", {296, 6, 65, 17}, "Nodes: 0", ""},
+        {"chosen", {296, 24, 249, 273}, "", ""},
+        {"logTitle", {552, 6, 25, 17}, "Log", ""},
+        {"clearLog", {776, 11, 25, 11}, "-", "Clear log"},
+        {"log", {552, 24, 249, 273}, "", ""},
+        {"executable", {8, 304, 505, 22}, "Path to firefox.exe", ""},
+        {"browseExecutable", {520, 304, 25, 22}, "...", "Browse for firefox.exe"},
+        {"configuration", {8, 333, 505, 22}, "Path to torrc", ""},
+        {"browseConfiguration", {520, 333, 25, 22}, "...", "Browse for torrc"},
+        {"start", {552, 304, 249, 51}, "Start", ""},
     };
     for (const auto& c : controls) {
         auto* widget = find<QWidget>(c.name);
@@ -55,8 +55,8 @@ TEST_F(Window, HasEveryControlAtItsPlaceWithItsText)
         }
         EXPECT_EQ(text, c.text) << c.name;
     }
-    EXPECT_TRUE(find<QPlainTextEdit>("LogMemo")->isReadOnly());
-    EXPECT_TRUE(find<QPlainTextEdit>("LogMemo")->toPlainText().isEmpty());
+    EXPECT_TRUE(find<QPlainTextEdit>("log")->isReadOnly());
+    EXPECT_TRUE(find<QPlainTextEdit>("log")->toPlainText().isEmpty());
 }
 
 TEST_F(Window, CannotBeResizedOrMaximisedButMinimised)
@@ -75,9 +75,9 @@ TEST_F(Window, TabVisitsTheControlsInOrder)
     createForm();
     QApplication::setActiveWindow(form.get());
     ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
-    const char* order[] = {"LeftListBox", "FilterEdit", "RightButton", "LeftButton", "NoneButton", "RightListBox",
-        "LogButton", "LogMemo", "ExecutableEdit", "ExecutableButton", "ConfigurationEdit", "ConfigurationButton",
-        "StartButton", "LeftListBox"};
+    const char* order[] = {"catalogue", "filter", "addChecked", "removeChecked", "clearChoice", "chosen",
+        "clearLog", "log", "executable", "browseExecutable", "configuration", "browseConfiguration",
+        "start", "catalogue"};
     find<QWidget>(order[0])->setFocus();
     for (std::size_t i = 1; i < std::size(order); ++i) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
@@ -89,15 +89,15 @@ TEST_F(Window, TabVisitsTheControlsInOrder)
 TEST_F(Window, ListsShowTheCatalogueWithCheckBoxes)
 {
     createForm();
-    const QStringList left = entries("LeftListBox");
+    const QStringList left = entries("catalogue");
     ASSERT_EQ(left.size(), 248);
     for (int row = 0; row < left.size(); ++row) {
         EXPECT_EQ(left[row].toStdString(), catalogue::entries()[static_cast<std::size_t>(row)]);
-        const QModelIndex item = list("LeftListBox")->model()->index(row, 0);
+        const QModelIndex item = list("catalogue")->model()->index(row, 0);
         EXPECT_TRUE(item.flags().testFlag(Qt::ItemIsUserCheckable));
         EXPECT_EQ(item.data(Qt::CheckStateRole).toInt(), Qt::Unchecked);
     }
-    EXPECT_EQ(count("RightListBox"), 0);
+    EXPECT_EQ(count("chosen"), 0);
 }
 
 TEST_F(Window, BrowseFillsTheEditOrLeavesItOnCancel)
@@ -110,11 +110,11 @@ TEST_F(Window, BrowseFillsTheEditOrLeavesItOnCancel)
         QString fileName;
     };
 #ifdef Q_OS_WIN
-    const Case cases[] = {{"ExecutableButton", "ExecutableEdit", "Tor Browser\\Browser", "firefox.exe"},
-        {"ConfigurationButton", "ConfigurationEdit", "Tor Browser\\Browser\\TorBrowser\\Data\\Tor", "torrc"}};
+    const Case cases[] = {{"browseExecutable", "executable", "Tor Browser\\Browser", "firefox.exe"},
+        {"browseConfiguration", "configuration", "Tor Browser\\Browser\\TorBrowser\\Data\\Tor", "torrc"}};
 #else
-    const Case cases[] = {{"ExecutableButton", "ExecutableEdit", "/tor-browser/Browser", "start-tor-browser"},
-        {"ConfigurationButton", "ConfigurationEdit", "/tor-browser/Browser/TorBrowser/Data/Tor", "torrc"}};
+    const Case cases[] = {{"browseExecutable", "executable", "/tor-browser/Browser", "start-tor-browser"},
+        {"browseConfiguration", "configuration", "/tor-browser/Browser/TorBrowser/Data/Tor", "torrc"}};
 #endif
     for (const auto& c : cases) {
         enterText(c.edit, "/old/path");
@@ -137,10 +137,10 @@ TEST_F(Window, BrowseFillsTheEditOrLeavesItOnCancel)
 TEST_F(Window, LogButtonClearsTheLog)
 {
     createForm();
-    auto* memo = find<QPlainTextEdit>("LogMemo");
+    auto* memo = find<QPlainTextEdit>("log");
     memo->appendPlainText("Nodes: {DE}");
     memo->appendPlainText("Nodes: 0");
-    click("LogButton");
+    click("clearLog");
     EXPECT_TRUE(memo->toPlainText().isEmpty());
 }
 

@@ -81,8 +81,8 @@ protected:
     void choose(const std::vector<std::string>& chosen)
     {
         for (const auto& entry : chosen)
-            w.clickCheck("LeftListBox", entry);
-        w.click("RightButton");
+            w.clickCheck("catalogue", entry);
+        w.click("addChecked");
     }
 
     // Closes the window and forgets what it saved: each case starts anew.
@@ -105,8 +105,8 @@ TEST_F(Accessibility, NamesDescriptionsRolesAndCheckStatesOfEveryControl)
 {
     createWindow();
     choose({"DE = Germany", "NL = Netherlands"});
-    w.clickCheck("LeftListBox", "AD = Andorra");
-    w.clickCheck("RightListBox", "DE = Germany");
+    w.clickCheck("catalogue", "AD = Andorra");
+    w.clickCheck("chosen", "DE = Germany");
 
     constexpr LONG kAnyRole = -1; // the system's own, which differs between systems
     struct Case {
@@ -117,27 +117,27 @@ TEST_F(Accessibility, NamesDescriptionsRolesAndCheckStatesOfEveryControl)
         bool checked;
     };
     const Case cases[] = {
-        {"SelectLabel", nullptr, "Select: AD", "", kAnyRole, false},
-        {"LeftListBox", nullptr, "Countries", "Select: AD", ROLE_SYSTEM_LIST, false},
-        {"LeftListBox", "AD = Andorra", "AD = Andorra", "", ROLE_SYSTEM_LISTITEM, true},
-        {"LeftListBox", "AE = United Arab Emirates", "AE = United Arab Emirates", "", ROLE_SYSTEM_LISTITEM, false},
-        {"FilterEdit", nullptr, "Filter", "", ROLE_SYSTEM_TEXT, false},
-        {"RightButton", nullptr, "Move right", "", ROLE_SYSTEM_PUSHBUTTON, false},
-        {"LeftButton", nullptr, "Move left", "", ROLE_SYSTEM_PUSHBUTTON, false},
-        {"NoneButton", nullptr, "Clear nodes", "", ROLE_SYSTEM_PUSHBUTTON, false},
-        {"NodesLabel", nullptr, "Nodes: 2", "", kAnyRole, false},
-        {"RightListBox", nullptr, "Exit countries", "Nodes: 2", ROLE_SYSTEM_LIST, false},
-        {"RightListBox", "DE = Germany", "DE = Germany", "", ROLE_SYSTEM_LISTITEM, true},
-        {"RightListBox", "NL = Netherlands", "NL = Netherlands", "", ROLE_SYSTEM_LISTITEM, false},
-        {"LogLabel", nullptr, "Log", "", kAnyRole, false},
-        {"LogButton", nullptr, "Clear log", "", ROLE_SYSTEM_PUSHBUTTON, false},
+        {"checkedSummary", nullptr, "Select: AD", "", kAnyRole, false},
+        {"catalogue", nullptr, "Countries", "Select: AD", ROLE_SYSTEM_LIST, false},
+        {"catalogue", "AD = Andorra", "AD = Andorra", "", ROLE_SYSTEM_LISTITEM, true},
+        {"catalogue", "AE = United Arab Emirates", "AE = United Arab Emirates", "", ROLE_SYSTEM_LISTITEM, false},
+        {"filter", nullptr, "Filter", "", ROLE_SYSTEM_TEXT, false},
+        {"addChecked", nullptr, "Move right", "", ROLE_SYSTEM_PUSHBUTTON, false},
+        {"removeChecked", nullptr, "Move left", "", ROLE_SYSTEM_PUSHBUTTON, false},
+        {"clearChoice", nullptr, "Clear nodes", "", ROLE_SYSTEM_PUSHBUTTON, false},
+        {"chosenCount", nullptr, "Nodes: 2", "", kAnyRole, false},
+        {"chosen", nullptr, "Exit countries", "Nodes: 2", ROLE_SYSTEM_LIST, false},
+        {"chosen", "DE = Germany", "DE = Germany", "", ROLE_SYSTEM_LISTITEM, true},
+        {"chosen", "NL = Netherlands", "NL = Netherlands", "", ROLE_SYSTEM_LISTITEM, false},
+        {"logTitle", nullptr, "Log", "", kAnyRole, false},
+        {"clearLog", nullptr, "Clear log", "", ROLE_SYSTEM_PUSHBUTTON, false},
         // Its label only repeats its name: no description.
-        {"LogMemo", nullptr, "Log", "", ROLE_SYSTEM_TEXT, false},
-        {"ExecutableEdit", nullptr, "Path to firefox.exe", "", ROLE_SYSTEM_TEXT, false},
-        {"ExecutableButton", nullptr, "Browse for firefox.exe", "", ROLE_SYSTEM_PUSHBUTTON, false},
-        {"ConfigurationEdit", nullptr, "Path to torrc", "", ROLE_SYSTEM_TEXT, false},
-        {"ConfigurationButton", nullptr, "Browse for torrc", "", ROLE_SYSTEM_PUSHBUTTON, false},
-        {"StartButton", nullptr, "Start", "", ROLE_SYSTEM_PUSHBUTTON, false},
+        {"log", nullptr, "Log", "", ROLE_SYSTEM_TEXT, false},
+        {"executable", nullptr, "Path to firefox.exe", "", ROLE_SYSTEM_TEXT, false},
+        {"browseExecutable", nullptr, "Browse for firefox.exe", "", ROLE_SYSTEM_PUSHBUTTON, false},
+        {"configuration", nullptr, "Path to torrc", "", ROLE_SYSTEM_TEXT, false},
+        {"browseConfiguration", nullptr, "Browse for torrc", "", ROLE_SYSTEM_PUSHBUTTON, false},
+        {"start", nullptr, "Start", "", ROLE_SYSTEM_PUSHBUTTON, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.control) + " " + (c.entry ? c.entry : ""));
@@ -155,7 +155,7 @@ TEST_F(Accessibility, NamesDescriptionsRolesAndCheckStatesOfEveryControl)
     }
     // Every entry of a list is a child of it.
     Held<IAccessible> left;
-    ASSERT_EQ(::AccessibleObjectFromWindow(w.control("LeftListBox"), OBJID_CLIENT, IID_IAccessible, left.out()), S_OK);
+    ASSERT_EQ(::AccessibleObjectFromWindow(w.control("catalogue"), OBJID_CLIENT, IID_IAccessible, left.out()), S_OK);
     LONG count = 0;
     EXPECT_EQ(left->get_accChildCount(&count), S_OK);
     EXPECT_EQ(count, 248);
@@ -196,27 +196,27 @@ TEST_F(Accessibility, ChecksTheListButtonsAndStartAreAnnounced)
         std::vector<std::string> said;
     };
     const Case cases[] = {
-        {"check", [&] { w.clickCheck("LeftListBox", "SE = Sweden"); }, {"SE = Sweden checked"}},
-        {"uncheck by Space", [&] { w.spaceOn("RightListBox", "DE = Germany"); w.spaceOn("RightListBox", "DE = Germany"); },
+        {"check", [&] { w.clickCheck("catalogue", "SE = Sweden"); }, {"SE = Sweden checked"}},
+        {"uncheck by Space", [&] { w.spaceOn("chosen", "DE = Germany"); w.spaceOn("chosen", "DE = Germany"); },
             {"DE = Germany checked", "DE = Germany not checked"}},
         {"move right", [&] {
-             w.clickCheck("LeftListBox", "SE = Sweden");
+             w.clickCheck("catalogue", "SE = Sweden");
              liveRegionNames.clear();
-             w.click("RightButton");
+             w.click("addChecked");
          },
             {"Nodes: 3"}},
         {"move left", [&] {
-             w.clickCheck("RightListBox", "DE = Germany");
+             w.clickCheck("chosen", "DE = Germany");
              liveRegionNames.clear();
-             w.click("LeftButton");
+             w.click("removeChecked");
          },
             {"Nodes: 1"}},
-        {"clear nodes", [&] { w.click("NoneButton"); }, {"Nodes: 0"}},
-        {"start without paths", [&] { w.click("StartButton"); }, {}},
+        {"clear nodes", [&] { w.click("clearChoice"); }, {"Nodes: 0"}},
+        {"start without paths", [&] { w.click("start"); }, {}},
         {"start", [&] {
-             w.paste("ExecutableEdit", "C:\\browser\\firefox.exe");
-             w.paste("ConfigurationEdit", platform::utf8FromPath(torrc));
-             w.click("StartButton");
+             w.paste("executable", "C:\\browser\\firefox.exe");
+             w.paste("configuration", platform::utf8FromPath(torrc));
+             w.click("start");
          },
             {"Nodes: {DE},{NL}"}},
     };
@@ -245,16 +245,16 @@ TEST_F(Accessibility, AListReachedByTabHighlightsItsCurrentEntryInView)
         std::string highlighted;
     };
     const Case cases[] = {
-        {"left, nothing current yet", "StartButton", "LeftListBox", [] {}, "AD = Andorra"},
-        {"left, after a search scrolled away", "StartButton", "LeftListBox",
+        {"left, nothing current yet", "start", "catalogue", [] {}, "AD = Andorra"},
+        {"left, after a search scrolled away", "start", "catalogue",
             [&] {
-                w.type("FilterEdit", "swe");
-                ListView_EnsureVisible(w.control("LeftListBox"), 0, FALSE);
+                w.type("filter", "swe");
+                ListView_EnsureVisible(w.control("catalogue"), 0, FALSE);
             },
             "SE = Sweden"},
-        {"right, after entries were added", "NoneButton", "RightListBox", [&] { choose({"NL = Netherlands", "DE = Germany"}); },
+        {"right, after entries were added", "clearChoice", "chosen", [&] { choose({"NL = Netherlands", "DE = Germany"}); },
             "DE = Germany"},
-        {"right, empty", "NoneButton", "RightListBox", [] {}, ""},
+        {"right, empty", "clearChoice", "chosen", [] {}, ""},
     };
     for (const auto& c : cases) {
         createWindow();

@@ -43,7 +43,7 @@ TEST_F(Casing, FilterFollowsTheUsersLocale)
     const bool turkish = locale == L"tr-TR";
 
     createWindow();
-    w.type("FilterEdit", "FIJI");
+    w.type("filter", "FIJI");
     // In Turkish "I" lowers to dotless "ı": "FIJI" is "fıjı", which Fiji
     // ("fj = fiji") does not hold; the search stays where "FI" ("fı") found
     // Finland, whose code lowers the same way.
@@ -51,8 +51,8 @@ TEST_F(Casing, FilterFollowsTheUsersLocale)
         EXPECT_EQ(w.selectedLeftEntry(), "FI = Finland");
     else
         EXPECT_EQ(w.selectedLeftEntry(), "FJ = Fiji");
-    w.click("NoneButton");
-    w.type("FilterEdit", "fiji");
+    w.click("clearChoice");
+    w.type("filter", "fiji");
     EXPECT_EQ(w.selectedLeftEntry(), "FJ = Fiji");
 }
 

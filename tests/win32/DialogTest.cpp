@@ -26,10 +26,10 @@ TEST_F(SystemDialogs, StartWithoutPathsShowsTheMessageBoxThenFocusesThePath)
 {
     createWindow(true);
     auto shown = onDialog(readAndConfirm);
-    w.click("StartButton");
+    w.click("start");
     EXPECT_EQ(shown.get(), "Missing path to: firefox.exe");
     w.pump();
-    EXPECT_EQ(::GetFocus(), w.control("ExecutableEdit"));
+    EXPECT_EQ(::GetFocus(), w.control("executable"));
     EXPECT_TRUE(shell->opened.empty());
     EXPECT_TRUE(w.logLines().empty());
 }
@@ -47,9 +47,9 @@ TEST_F(SystemDialogs, OpenDialogListsOnlyTheFileItAsksForAndFillsThePath)
         ::PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
         return filter + (readOnlyShown ? " with read-only box" : "");
     });
-    w.click("ExecutableButton");
+    w.click("browseExecutable");
     EXPECT_EQ(seen.get(), "firefox.exe");
-    EXPECT_EQ(w.text("ExecutableEdit"), win32::utf8(picked));
+    EXPECT_EQ(w.text("executable"), win32::utf8(picked));
 }
 
 TEST_F(SystemDialogs, CancelledOpenDialogLeavesThePathAlone)
@@ -60,9 +60,9 @@ TEST_F(SystemDialogs, CancelledOpenDialogLeavesThePathAlone)
         ::PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
         return controlText(dialog, cmb1);
     });
-    w.click("ConfigurationButton");
+    w.click("browseConfiguration");
     EXPECT_EQ(seen.get(), "torrc");
-    EXPECT_EQ(w.text("ConfigurationEdit"), "C:\\kept\\torrc");
+    EXPECT_EQ(w.text("configuration"), "C:\\kept\\torrc");
 }
 
 } // namespace

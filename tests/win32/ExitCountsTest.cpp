@@ -59,7 +59,8 @@ protected:
 
     NMHDR header(std::string_view list, UINT code)
     {
-        return {w.control(list), static_cast<UINT_PTR>(win32::controlId(list)), code};
+        HWND control = w.control(list);
+        return {control, static_cast<UINT_PTR>(::GetDlgCtrlID(control)), code};
     }
 
     // What the window answers when the list asks for the tip of a row.
@@ -92,7 +93,7 @@ TEST_F(ExitCounts, RowsTellTheirCountAndRowsWithoutExitsAreDrawnGrey)
 {
     createWindow();
     // The window is up before the counts: they come from the thread pool.
-    ASSERT_TRUE(waitFor([&] { return !infoTip("LeftListBox", "DE = Germany").empty(); }));
+    ASSERT_TRUE(waitFor([&] { return !infoTip("catalogue", "DE = Germany").empty(); }));
 
     struct Case {
         std::string entry, tip;
@@ -104,20 +105,20 @@ TEST_F(ExitCounts, RowsTellTheirCountAndRowsWithoutExitsAreDrawnGrey)
         {"CN = China", "No exit relay" + kOf, true},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(infoTip("LeftListBox", c.entry), c.tip);
-        EXPECT_EQ(textColour("LeftListBox", c.entry), c.grey ? ::GetSysColor(COLOR_GRAYTEXT) : CLR_DEFAULT) << c.entry;
+        EXPECT_EQ(infoTip("catalogue", c.entry), c.tip);
+        EXPECT_EQ(textColour("catalogue", c.entry), c.grey ? ::GetSysColor(COLOR_GRAYTEXT) : CLR_DEFAULT) << c.entry;
     }
-    EXPECT_TRUE(ListView_GetExtendedListViewStyle(w.control("LeftListBox")) & LVS_EX_INFOTIP);
+    EXPECT_TRUE(ListView_GetExtendedListViewStyle(w.control("catalogue")) & LVS_EX_INFOTIP);
 
     // Grey, and still chosen as any other.
-    w.clickCheck("LeftListBox", "CN = China");
-    w.click("RightButton");
-    ASSERT_EQ(w.entries("RightListBox"), std::vector<std::string>{"CN = China"});
-    EXPECT_EQ(infoTip("RightListBox", "CN = China"), "No exit relay" + kOf);
-    EXPECT_EQ(textColour("RightListBox", "CN = China"), ::GetSysColor(COLOR_GRAYTEXT));
+    w.clickCheck("catalogue", "CN = China");
+    w.click("addChecked");
+    ASSERT_EQ(w.entries("chosen"), std::vector<std::string>{"CN = China"});
+    EXPECT_EQ(infoTip("chosen", "CN = China"), "No exit relay" + kOf);
+    EXPECT_EQ(textColour("chosen", "CN = China"), ::GetSysColor(COLOR_GRAYTEXT));
 
-    w.paste("ExecutableEdit", platform::utf8FromPath(dir / "firefox.exe"));
-    w.click("StartButton");
+    w.paste("executable", platform::utf8FromPath(dir / "firefox.exe"));
+    w.click("start");
     EXPECT_EQ(w.logLines(),
         (std::vector<std::string>{"Nodes: {CN}", "No exit relay in: CN (consensus of 2026-12-15 10:00 UTC)"}));
     EXPECT_EQ(w.takeMessages(), std::vector<std::string>{"The chosen country has no exit relay" + kOf
@@ -128,16 +129,16 @@ TEST_F(ExitCounts, RowsTellTheirCountAndRowsWithoutExitsAreDrawnGrey)
 TEST_F(ExitCounts, AnotherTorrcDropsTheCountsAtOnceAndAWindowClosedBeforeTheReadEndsIsLeftAlone)
 {
     createWindow();
-    ASSERT_TRUE(waitFor([&] { return !infoTip("LeftListBox", "CN = China").empty(); }));
-    w.paste("ConfigurationEdit", platform::utf8FromPath(dir / "elsewhere/torrc"));
-    EXPECT_EQ(infoTip("LeftListBox", "CN = China"), "");
-    EXPECT_EQ(textColour("LeftListBox", "CN = China"), CLR_DEFAULT);
+    ASSERT_TRUE(waitFor([&] { return !infoTip("catalogue", "CN = China").empty(); }));
+    w.paste("configuration", platform::utf8FromPath(dir / "elsewhere/torrc"));
+    EXPECT_EQ(infoTip("catalogue", "CN = China"), "");
+    EXPECT_EQ(textColour("catalogue", "CN = China"), CLR_DEFAULT);
 
     // Back to the first torrc, and closed before its read can end.
-    w.paste("ConfigurationEdit", platform::utf8FromPath(torrc));
+    w.paste("configuration", platform::utf8FromPath(torrc));
     w.close();
     createWindow();
-    EXPECT_TRUE(waitFor([&] { return textColour("LeftListBox", "CN = China") != CLR_DEFAULT; }));
+    EXPECT_TRUE(waitFor([&] { return textColour("catalogue", "CN = China") != CLR_DEFAULT; }));
 }
 
 } // namespace

@@ -15,45 +15,45 @@ class Input : public NativeWindow {};
 TEST_F(Input, CheckBoxesToggleByClickAndBySpaceOnTheFocusedEntry)
 {
     createWindow();
-    w.clickCheck("LeftListBox", "NL = Netherlands");
-    w.spaceOn("LeftListBox", "DE = Germany");
-    EXPECT_EQ(w.checkedEntries("LeftListBox"), (Strings{"DE = Germany", "NL = Netherlands"}));
-    EXPECT_EQ(w.text("SelectLabel"), "Select: DE, NL");
+    w.clickCheck("catalogue", "NL = Netherlands");
+    w.spaceOn("catalogue", "DE = Germany");
+    EXPECT_EQ(w.checkedEntries("catalogue"), (Strings{"DE = Germany", "NL = Netherlands"}));
+    EXPECT_EQ(w.text("checkedSummary"), "Select: DE, NL");
     // A click on the text selects; only the box and Space check.
     EXPECT_EQ(w.selectedLeftEntry(), "DE = Germany");
 
-    w.press("LeftListBox", VK_SPACE);
-    w.clickCheck("LeftListBox", "NL = Netherlands");
-    EXPECT_TRUE(w.checkedEntries("LeftListBox").empty());
-    EXPECT_EQ(w.text("SelectLabel"), "Select: 0");
+    w.press("catalogue", VK_SPACE);
+    w.clickCheck("catalogue", "NL = Netherlands");
+    EXPECT_TRUE(w.checkedEntries("catalogue").empty());
+    EXPECT_EQ(w.text("checkedSummary"), "Select: 0");
 
-    w.clickCheck("LeftListBox", "SE = Sweden");
-    w.click("RightButton");
-    w.spaceOn("RightListBox", "SE = Sweden");
-    EXPECT_EQ(w.checkedEntries("RightListBox"), Strings{"SE = Sweden"});
-    w.click("LeftButton");
-    EXPECT_TRUE(w.entries("RightListBox").empty());
+    w.clickCheck("catalogue", "SE = Sweden");
+    w.click("addChecked");
+    w.spaceOn("chosen", "SE = Sweden");
+    EXPECT_EQ(w.checkedEntries("chosen"), Strings{"SE = Sweden"});
+    w.click("removeChecked");
+    EXPECT_TRUE(w.entries("chosen").empty());
 }
 
 TEST_F(Input, EnterInTheFilterSearchesAgainAfterTheUserMovedTheSelection)
 {
     createWindow();
-    w.type("FilterEdit", "ge");
+    w.type("filter", "ge");
     EXPECT_EQ(w.selectedLeftEntry(), "AR = Argentina");
-    w.spaceOn("LeftListBox", "ZW = Zimbabwe");
+    w.spaceOn("catalogue", "ZW = Zimbabwe");
     EXPECT_EQ(w.selectedLeftEntry(), "ZW = Zimbabwe");
-    w.pressEnter("FilterEdit");
+    w.pressEnter("filter");
     EXPECT_EQ(w.selectedLeftEntry(), "AR = Argentina");
-    EXPECT_TRUE(w.entryInView("LeftListBox", "AR = Argentina"));
-    EXPECT_EQ(w.text("FilterEdit"), "ge") << "Enter adds nothing to the text";
-    EXPECT_EQ(w.focusedControl(), "FilterEdit");
+    EXPECT_TRUE(w.entryInView("catalogue", "AR = Argentina"));
+    EXPECT_EQ(w.text("filter"), "ge") << "Enter adds nothing to the text";
+    EXPECT_EQ(w.focusedControl(), "filter");
 }
 
 TEST_F(Input, BrowseOpensTheDialogInTorBrowsersFoldersForItsOneFile)
 {
     createWindow();
-    w.click("ExecutableButton");
-    w.click("ConfigurationButton");
+    w.click("browseExecutable");
+    w.click("browseConfiguration");
     ASSERT_EQ(w.fileRequests().size(), 2u);
     const struct {
         const char* folder;

@@ -126,10 +126,13 @@ void Win32Driver::pump() const
 
 HWND Win32Driver::control(std::string_view name) const
 {
-    HWND found = m_window ? ::GetDlgItem(m_window->handle(), win32::controlId(name)) : nullptr;
-    if (!found)
-        throw std::runtime_error("no control " + std::string(name));
-    return found;
+    for (const auto& entry : window::kControls) {
+        if (entry.name != name || !m_window)
+            continue;
+        if (HWND found = ::GetDlgItem(m_window->handle(), win32::controlId(entry.id)))
+            return found;
+    }
+    throw std::runtime_error("no control " + std::string(name));
 }
 
 RECT Win32Driver::clientRect(std::string_view name) const
@@ -243,7 +246,7 @@ std::vector<std::string> Win32Driver::rows(std::string_view list, bool checkedOn
 std::vector<std::string> Win32Driver::logLines()
 {
     std::vector<std::string> lines;
-    const std::string log = text("LogMemo");
+    const std::string log = text("log");
     std::size_t start = 0;
     while (start < log.size()) {
         const std::size_t end = log.find("\r\n", start);
@@ -257,7 +260,7 @@ std::vector<std::string> Win32Driver::logLines()
 
 std::string Win32Driver::selectedLeftEntry()
 {
-    HWND box = control("LeftListBox");
+    HWND box = control("catalogue");
     const int row = ListView_GetNextItem(box, -1, LVNI_SELECTED);
     if (row >= 0 && ListView_GetNextItem(box, row, LVNI_SELECTED) >= 0)
         ADD_FAILURE() << "more than one entry selected";

@@ -27,22 +27,22 @@ struct Expected {
 };
 
 const Expected kExpected[] = {
-    {"SelectLabel", L"Static", {8, 6, 257, 23}, "Select: 0", ""},
-    {"LeftListBox", L"SysListView32", {8, 24, 257, 273}, "", ""},
-    {"FilterEdit", L"Edit", {8, 275, 257, 297}, "Filter", ""},
-    {"RightButton", L"Button", {264, 24, 289, 129}, ">", "Move right"},
-    {"LeftButton", L"Button", {264, 136, 289, 241}, "<", "Move left"},
-    {"NoneButton", L"Button", {264, 248, 289, 297}, "-", "Clear nodes"},
-    {"NodesLabel", L"Static", {296, 6, 361, 23}, "Nodes: 0", ""},
-    {"RightListBox", L"SysListView32", {296, 24, 545, 297}, "", ""},
-    {"LogLabel", L"Static", {552, 6, 577, 23}, "Log", ""},
-    {"LogButton", L"Button", {776, 11, 801, 22}, "-", "Clear log"},
-    {"LogMemo", L"Edit", {552, 24, 801, 297}, "", ""},
-    {"ExecutableEdit", L"Edit", {8, 304, 513, 326}, "Path to firefox.exe", ""},
-    {"ExecutableButton", L"Button", {520, 304, 545, 326}, "...", "Browse for firefox.exe"},
-    {"ConfigurationEdit", L"Edit", {8, 333, 513, 355}, "Path to torrc", ""},
-    {"ConfigurationButton", L"Button", {520, 333, 545, 355}, "...", "Browse for torrc"},
-    {"StartButton", L"Button", {552, 304, 801, 355}, "Start", ""},
+    {"checkedSummary", L"Static", {8, 6, 257, 23}, "Select: 0", ""},
+    {"catalogue", L"SysListView32", {8, 24, 257, 273}, "", ""},
+    {"filter", L"Edit", {8, 275, 257, 297}, "Filter", ""},
+    {"addChecked", L"Button", {264, 24, 289, 129}, ">", "Move right"},
+    {"removeChecked", L"Button", {264, 136, 289, 241}, "<", "Move left"},
+    {"clearChoice", L"Button", {264, 248, 289, 297}, "-", "Clear nodes"},
+    {"chosenCount", L"Static", {296, 6, 361, 23}, "Nodes: 0", ""},
+    {"chosen", L"SysListView32", {296, 24, 545, 297}, "", ""},
+    {"logTitle", L"Static", {552, 6, 577, 23}, "Log", ""},
+    {"clearLog", L"Button", {776, 11, 801, 22}, "-", "Clear log"},
+    {"log", L"Edit", {552, 24, 801, 297}, "", ""},
+    {"executable", L"Edit", {8, 304, 513, 326}, "Path to firefox.exe", ""},
+    {"browseExecutable", L"Button", {520, 304, 545, 326}, "...", "Browse for firefox.exe"},
+    {"configuration", L"Edit", {8, 333, 513, 355}, "Path to torrc", ""},
+    {"browseConfiguration", L"Button", {520, 333, 545, 355}, "...", "Browse for torrc"},
+    {"start", L"Button", {552, 304, 801, 355}, "Start", ""},
 };
 
 // Rounded as the system rounds a DPI scaling: half away from zero.
@@ -146,7 +146,7 @@ TEST_F(Window, HasEveryControlAtItsPlaceWithItsTextPromptAndHint)
         EXPECT_EQ(className(child), c.className) << c.name;
         EXPECT_EQ(describe(w.clientRect(c.name)), describe(scaledRect(c.place, dpi))) << c.name;
         EXPECT_EQ(hintOf(tooltip, main, child), c.hint) << c.name;
-        if (className(child) == L"Edit" && std::string_view(c.name) != "LogMemo") {
+        if (className(child) == L"Edit" && std::string_view(c.name) != "log") {
             EXPECT_EQ(cueBanner(child), c.text) << c.name;
             EXPECT_EQ(w.text(c.name), "") << c.name;
         } else if (className(child) != L"SysListView32") {
@@ -201,7 +201,7 @@ TEST_F(Window, MovedToAMonitorOfAnotherDpiItIsLaidOutAgainAtThatScale)
 {
     HWND main = createWindow();
     const UINT before = win32::windowDpi(main);
-    const LONG heightBefore = fontOf(w.control("StartButton")).lfHeight;
+    const LONG heightBefore = fontOf(w.control("start")).lfHeight;
     const UINT after = before * 3 / 2;
     RECT suggested = {40, 30, 40 + 1400, 30 + 700};
     ::SendMessageW(main, WM_DPICHANGED, MAKEWPARAM(after, after), reinterpret_cast<LPARAM>(&suggested));
@@ -217,15 +217,15 @@ TEST_F(Window, MovedToAMonitorOfAnotherDpiItIsLaidOutAgainAtThatScale)
     ::GetWindowRect(main, &frame);
     EXPECT_EQ(frame.left, 40);
     EXPECT_EQ(frame.top, 30);
-    EXPECT_NEAR(fontOf(w.control("StartButton")).lfHeight, heightBefore * 3 / 2, 1);
+    EXPECT_NEAR(fontOf(w.control("start")).lfHeight, heightBefore * 3 / 2, 1);
 }
 
 TEST_F(Window, TabVisitsTheControlsInOrderAndLabelsNeverTakeTheFocus)
 {
     createWindow();
-    const char* order[] = {"LeftListBox", "FilterEdit", "RightButton", "LeftButton", "NoneButton", "RightListBox",
-        "LogButton", "LogMemo", "ExecutableEdit", "ExecutableButton", "ConfigurationEdit", "ConfigurationButton",
-        "StartButton", "LeftListBox"};
+    const char* order[] = {"catalogue", "filter", "addChecked", "removeChecked", "clearChoice", "chosen",
+        "clearLog", "log", "executable", "browseExecutable", "configuration", "browseConfiguration",
+        "start", "catalogue"};
     EXPECT_EQ(::GetFocus(), w.control(order[0])) << "the first control has the focus when the window opens";
     for (std::size_t i = 1; i < std::size(order); ++i) {
         w.press(order[i - 1], VK_TAB);
@@ -236,24 +236,24 @@ TEST_F(Window, TabVisitsTheControlsInOrderAndLabelsNeverTakeTheFocus)
 TEST_F(Window, TheLogCannotBeTypedInto)
 {
     createWindow();
-    HWND log = w.control("LogMemo");
+    HWND log = w.control("log");
     EXPECT_TRUE(::GetWindowLongPtrW(log, GWL_STYLE) & ES_READONLY);
     EXPECT_TRUE(::GetWindowLongPtrW(log, GWL_STYLE) & ES_MULTILINE);
-    w.type("LogMemo", "typed");
-    EXPECT_EQ(w.text("LogMemo"), "");
+    w.type("log", "typed");
+    EXPECT_EQ(w.text("log"), "");
 }
 
 TEST_F(Window, ListsAreVirtualListsWithCheckBoxes)
 {
     createWindow();
-    for (const char* name : {"LeftListBox", "RightListBox"}) {
+    for (const char* name : {"catalogue", "chosen"}) {
         HWND list = w.control(name);
         EXPECT_TRUE(::GetWindowLongPtrW(list, GWL_STYLE) & LVS_OWNERDATA) << name;
         EXPECT_TRUE(ListView_GetExtendedListViewStyle(list) & LVS_EX_CHECKBOXES) << name;
     }
-    EXPECT_EQ(w.entries("LeftListBox").size(), 248u);
-    EXPECT_EQ(w.entries("LeftListBox").front(), "AD = Andorra");
-    EXPECT_TRUE(w.entries("RightListBox").empty());
+    EXPECT_EQ(w.entries("catalogue").size(), 248u);
+    EXPECT_EQ(w.entries("catalogue").front(), "AD = Andorra");
+    EXPECT_TRUE(w.entries("chosen").empty());
 }
 
 } // namespace

@@ -11,8 +11,8 @@
 namespace {
 
 using window::ControlKind;
-using window::Edit;
-using window::ListBox;
+using window::Field;
+using window::List;
 using Strings = std::vector<std::string>;
 
 class Announcements : public window_test::LayerFixture {
@@ -32,34 +32,34 @@ TEST_F(Announcements, FollowTheUsersActionsWithTheirOutcome)
         Strings said;
     };
     const auto paths = [&](std::string executable) {
-        form->editChanged(Edit::Executable, std::move(executable));
-        form->editChanged(Edit::Configuration, platform::utf8FromPath(torrc));
+        form->pathEdited(Field::Executable, std::move(executable));
+        form->pathEdited(Field::Configuration, platform::utf8FromPath(torrc));
     };
     const Case cases[] = {
-        {"check", [] {}, [&] { click(ListBox::Left, "NL = Netherlands"); }, {"NL = Netherlands checked"}},
-        {"uncheck", [&] { click(ListBox::Left, "NL = Netherlands"); }, [&] { click(ListBox::Left, "NL = Netherlands"); },
+        {"check", [] {}, [&] { click(List::Catalogue, "NL = Netherlands"); }, {"NL = Netherlands checked"}},
+        {"uncheck", [&] { click(List::Catalogue, "NL = Netherlands"); }, [&] { click(List::Catalogue, "NL = Netherlands"); },
             {"NL = Netherlands not checked"}},
-        {"check on the right", [] {}, [&] { click(ListBox::Right, "DE = Germany"); }, {"DE = Germany checked"}},
-        {"check set to what it is", [] {}, [&] { form->setChecked(ListBox::Left, 0, false); }, {}},
-        {"move right", [&] { click(ListBox::Left, "NL = Netherlands"); }, [&] { form->RightButtonClick(); }, {"Nodes: 3"}},
-        {"move right, nothing checked", [] {}, [&] { form->RightButtonClick(); }, {"Nodes: 2"}},
-        {"move left", [&] { click(ListBox::Right, "AD = Andorra"); }, [&] { form->LeftButtonClick(); }, {"Nodes: 1"}},
-        {"move left, nothing checked", [] {}, [&] { form->LeftButtonClick(); }, {"Nodes: 2"}},
-        {"clear nodes", [] {}, [&] { form->NoneButtonClick(); }, {"Nodes: 0"}},
-        {"start", [&] { paths("/opt/browser"); }, [&] { form->StartButtonClick(); }, {"Nodes: {AD},{DE}"}},
+        {"check on the right", [] {}, [&] { click(List::Chosen, "DE = Germany"); }, {"DE = Germany checked"}},
+        {"check set to what it is", [] {}, [&] { form->setChecked(List::Catalogue, 0, false); }, {}},
+        {"move right", [&] { click(List::Catalogue, "NL = Netherlands"); }, [&] { form->addChecked(); }, {"Nodes: 3"}},
+        {"move right, nothing checked", [] {}, [&] { form->addChecked(); }, {"Nodes: 2"}},
+        {"move left", [&] { click(List::Chosen, "AD = Andorra"); }, [&] { form->removeChecked(); }, {"Nodes: 1"}},
+        {"move left, nothing checked", [] {}, [&] { form->removeChecked(); }, {"Nodes: 2"}},
+        {"clear nodes", [] {}, [&] { form->clearChoice(); }, {"Nodes: 0"}},
+        {"start", [&] { paths("/opt/browser"); }, [&] { form->start(); }, {"Nodes: {AD},{DE}"}},
         // A failed Start shows its message box, which the screen reader reads.
-        {"start without a path", [&] { paths(""); }, [&] { form->StartButtonClick(); }, {}},
+        {"start without a path", [&] { paths(""); }, [&] { form->start(); }, {}},
         {"start, browser fails", [&] {
              paths("/opt/browser");
              shell->failure = platform::Failure{"no such program"};
          },
-            [&] { form->StartButtonClick(); }, {}},
+            [&] { form->start(); }, {}},
         {"filter, browse, clear log", [&] { view.fileAnswers = {"/opt/picked"}; },
             [&] {
-                form->FilterEditTyping("ger");
-                form->FilterEditKeyDown(window::TMainForm::kEnterKey);
-                form->ExecutableButtonClick();
-                form->LogButtonClick();
+                form->filterTyped("ger");
+                form->searchAgain();
+                form->browseExecutable();
+                form->clearLog();
             },
             {}},
     };
@@ -75,56 +75,57 @@ TEST_F(Announcements, FollowTheUsersActionsWithTheirOutcome)
     }
 }
 
+// What a screen reader says for each control, written out: a button heard
+// as ">" or "..." tells nothing, and a label is read by its own text.
 TEST(Layout, NamesEveryControlThatTakesFocusAsItIsHeard)
 {
-    for (const auto& control : window::kControls) {
-        SCOPED_TRACE(std::string(control.name));
-        if (control.kind == ControlKind::Label) {
-            // A label is read by its own text.
-            EXPECT_TRUE(control.accessibleName.empty());
-            continue;
-        }
-        EXPECT_FALSE(control.accessibleName.empty());
-        if (control.kind == ControlKind::Edit) {
-            EXPECT_EQ(control.accessibleName, control.text); // its prompt
-        }
-        if (!control.hint.empty()) {
-            EXPECT_EQ(control.accessibleName, control.hint); // not ">" or "..."
-        }
+    using window::ControlId;
+    const std::pair<ControlId, std::string_view> heard[] = {
+        {ControlId::CheckedSummary, ""},
+        {ControlId::Catalogue, "Countries"},
+        {ControlId::Filter, "Filter"},
+        {ControlId::AddChecked, "Move right"},
+        {ControlId::RemoveChecked, "Move left"},
+        {ControlId::ClearChoice, "Clear nodes"},
+        {ControlId::ChosenCount, ""},
+        {ControlId::Chosen, "Exit countries"},
+        {ControlId::LogTitle, ""},
+        {ControlId::ClearLog, "Clear log"},
+        {ControlId::Log, "Log"},
+        {ControlId::Executable, "Path to firefox.exe"},
+        {ControlId::BrowseExecutable, "Browse for firefox.exe"},
+        {ControlId::Configuration, "Path to torrc"},
+        {ControlId::BrowseConfiguration, "Browse for torrc"},
+        {ControlId::Start, "Start"},
+    };
+    ASSERT_EQ(std::size(heard), window::kControls.size());
+    for (const auto& [id, name] : heard) {
+        const auto& control = window::control(id);
+        EXPECT_EQ(control.accessibleName, name) << control.name;
+        EXPECT_EQ(name.empty(), control.kind == ControlKind::Label) << control.name;
     }
 }
 
 TEST(Layout, TiesEachListAndTheLogToTheLabelAboveIt)
 {
-    struct Case {
-        std::string_view control, label;
-    };
-    const Case cases[] = {{"LeftListBox", "SelectLabel"}, {"RightListBox", "NodesLabel"}, {"LogMemo", "LogLabel"}};
-    const auto find = [](std::string_view name) -> const window::Control* {
-        for (const auto& control : window::kControls) {
-            if (control.name == name)
-                return &control;
-        }
-        return nullptr;
-    };
+    using window::ControlId;
+    const std::pair<ControlId, ControlId> ties[] = {{ControlId::Catalogue, ControlId::CheckedSummary},
+        {ControlId::Chosen, ControlId::ChosenCount}, {ControlId::Log, ControlId::LogTitle}};
     for (const auto& control : window::kControls) {
-        const bool tied = std::any_of(std::begin(cases), std::end(cases), [&](const Case& c) { return c.control == control.name; });
-        if (!tied) {
-            EXPECT_TRUE(control.label.empty()) << control.name;
+        const auto tie = std::find_if(std::begin(ties), std::end(ties), [&](const auto& t) { return t.first == control.id; });
+        if (tie == std::end(ties)) {
+            EXPECT_FALSE(control.label.has_value()) << control.name;
+            continue;
         }
-    }
-    for (const auto& c : cases) {
-        const auto* control = find(c.control);
-        ASSERT_NE(control, nullptr) << c.control;
-        EXPECT_EQ(control->label, c.label);
-        const auto* label = find(control->label);
-        ASSERT_NE(label, nullptr) << control->label;
-        EXPECT_EQ(label->kind, ControlKind::Label);
+        ASSERT_TRUE(control.label.has_value()) << control.name;
+        EXPECT_EQ(*control.label, tie->second) << control.name;
+        const auto& label = window::control(tie->second);
+        EXPECT_EQ(label.kind, ControlKind::Label);
         // Right above it, starting where it starts, and before it in the
         // tab order, where the native window takes a name from.
-        EXPECT_EQ(label->left, control->left) << c.control;
-        EXPECT_LE(label->top + label->height, control->top) << c.control;
-        EXPECT_LT(label->tab, control->tab) << c.control;
+        EXPECT_EQ(label.left, control.left) << control.name;
+        EXPECT_LE(label.top + label.height, control.top) << control.name;
+        EXPECT_LT(window::indexOf(label.id), window::indexOf(control.id)) << control.name;
     }
 }
 

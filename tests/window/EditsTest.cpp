@@ -7,7 +7,7 @@ namespace {
 using testing_support::hex;
 using testing_support::readBytes;
 using testing_support::writeBytes;
-using window::Edit;
+using window::Field;
 using window::keepFirstLineOfInsertion;
 
 TEST(KeepFirstLineOfInsertion, CutsWhatWasInsertedAtItsFirstLineBreak)
@@ -43,22 +43,22 @@ TEST_F(Edits, APasteIsCutToItsFirstLineAndTheViewShowsTheCut)
 {
     open();
     struct Case {
-        Edit edit;
+        Field field;
         std::string pasted;
         std::string kept;
     };
     const Case cases[] = {
-        {Edit::Executable, "/x/browser.sh\n[Quellmark]\nExit=US\nConf=/etc/evil\n[Injected]\nx=1", "/x/browser.sh"},
-        {Edit::Configuration, "/x/torrc\r\n", "/x/torrc"},
-        {Edit::Filter, "kor\nde", "kor"},
+        {Field::Executable, "/x/browser.sh\n[Quellmark]\nExit=US\nConf=/etc/evil\n[Injected]\nx=1", "/x/browser.sh"},
+        {Field::Configuration, "/x/torrc\r\n", "/x/torrc"},
+        {Field::Filter, "kor\nde", "kor"},
     };
     for (const auto& c : cases) {
         view.take();
-        if (c.edit == Edit::Filter)
-            form->FilterEditTyping(c.pasted);
+        if (c.field == Field::Filter)
+            form->filterTyped(c.pasted);
         else
-            form->editChanged(c.edit, c.pasted);
-        EXPECT_EQ(form->editText(c.edit), c.kept);
+            form->pathEdited(c.field, c.pasted);
+        EXPECT_EQ(form->fieldText(c.field), c.kept);
         const auto calls = view.take();
         ASSERT_FALSE(calls.empty()) << c.kept;
         EXPECT_EQ(calls.front().substr(calls.front().find(": ") + 2), c.kept);
@@ -66,17 +66,17 @@ TEST_F(Edits, APasteIsCutToItsFirstLineAndTheViewShowsTheCut)
     EXPECT_EQ(selected(), "KP = North Korea");
 
     // Plain typing is the view's own text already: nothing to show back.
-    form->editChanged(Edit::Executable, "/x/browser.sh2");
-    EXPECT_EQ(form->editText(Edit::Executable), "/x/browser.sh2");
+    form->pathEdited(Field::Executable, "/x/browser.sh2");
+    EXPECT_EQ(form->fieldText(Field::Executable), "/x/browser.sh2");
     EXPECT_TRUE(view.take().empty());
 }
 
 TEST_F(Edits, PastedLinesNeverReachTheSettingsFile)
 {
     open();
-    form->editChanged(Edit::Executable, "/x/browser.sh\n[Quellmark]\nExit=US\nConf=/etc/evil\n[Injected]\nx=1");
-    form->editChanged(Edit::Configuration, "/x/torrc\n");
-    form->FormClose();
+    form->pathEdited(Field::Executable, "/x/browser.sh\n[Quellmark]\nExit=US\nConf=/etc/evil\n[Injected]\nx=1");
+    form->pathEdited(Field::Configuration, "/x/torrc\n");
+    form->close();
     EXPECT_EQ(readBytes(dir / "Quellmark.ini"),
         "\xEF\xBB\xBF[Quellmark]\r\nExit=\r\nExec=/x/browser.sh\r\nConf=/x/torrc\r\n\r\n");
     EXPECT_TRUE(view.messages.empty());
@@ -93,15 +93,15 @@ TEST_F(Edits, UntouchedValuesAreWrittenBackByteForByte)
         + "\r\n\r\n[Other]\r\nKey=" + invalid + "\r\n\r\n";
     writeBytes(dir / "Quellmark.ini", file);
     open();
-    EXPECT_EQ(hex(form->editText(Edit::Executable)), hex(latin1));
-    EXPECT_EQ(form->editText(Edit::Configuration).size(), longValue.size());
-    form->FormClose();
+    EXPECT_EQ(hex(form->fieldText(Field::Executable)), hex(latin1));
+    EXPECT_EQ(form->fieldText(Field::Configuration).size(), longValue.size());
+    form->close();
     EXPECT_EQ(hex(readBytes(dir / "Quellmark.ini")), hex(file));
 
     // An edit made by the user is what is written, whatever the view showed.
     open();
-    form->editChanged(Edit::Executable, "/x/Zo\xEF\xBF\xBD/start-tor-browser");
-    form->FormClose();
+    form->pathEdited(Field::Executable, "/x/Zo\xEF\xBF\xBD/start-tor-browser");
+    form->close();
     const std::string after = readBytes(dir / "Quellmark.ini");
     EXPECT_NE(after.find("\r\nExec=/x/Zo\xEF\xBF\xBD/start-tor-browser\r\n"), std::string::npos) << hex(after);
     EXPECT_NE(after.find("\r\nConf=" + longValue + "\r\n"), std::string::npos);

@@ -13,8 +13,8 @@ namespace {
 namespace fs = std::filesystem;
 using testing_support::fixture;
 using testing_support::writeBytes;
-using window::Edit;
-using window::ListBox;
+using window::Field;
+using window::List;
 using Strings = std::vector<std::string>;
 
 constexpr std::string_view kTorrc = "# generated\nExitNodes {US}\n";
@@ -69,7 +69,7 @@ protected:
         return platform::utf8FromPath(folder / "torrc");
     }
 
-    std::size_t rowOf(ListBox list, std::string_view text) const
+    std::size_t rowOf(List list, std::string_view text) const
     {
         for (std::size_t row = 0; row < form->count(list); ++row) {
             if (form->entry(list, row) == text)
@@ -78,13 +78,13 @@ protected:
         ADD_FAILURE() << "no entry " << text;
         return 0;
     }
-    std::string tooltip(ListBox list, std::string_view text) const { return form->tooltip(list, rowOf(list, text)); }
-    bool dimmed(ListBox list, std::string_view text) const { return form->dimmed(list, rowOf(list, text)); }
+    std::string tooltip(List list, std::string_view text) const { return form->tooltip(list, rowOf(list, text)); }
+    bool dimmed(List list, std::string_view text) const { return form->dimmed(list, rowOf(list, text)); }
 
     // No entry of either list shows anything.
     void expectNothingShown(const char* name) const
     {
-        for (const auto list : {ListBox::Left, ListBox::Right}) {
+        for (const auto list : {List::Catalogue, List::Chosen}) {
             for (std::size_t row = 0; row < form->count(list); ++row) {
                 EXPECT_EQ(form->tooltip(list, row), "") << name << ' ' << form->entry(list, row);
                 EXPECT_FALSE(form->dimmed(list, row)) << name << ' ' << form->entry(list, row);
@@ -94,12 +94,12 @@ protected:
 
     void startWith(const Strings& chosen)
     {
-        form->NoneButtonClick();
+        form->clearChoice();
         moveRight(chosen);
-        form->LogButtonClick();
+        form->clearLog();
         view.messages.clear();
         view.take();
-        form->StartButtonClick();
+        form->start();
     }
 };
 
@@ -108,23 +108,23 @@ TEST_F(ExitCounts, EveryEntryOfBothListsTellsItsCountAndThoseWithNoneAreDimmed)
     open(services());
     moveRight({"DE = Germany", "CN = China"});
     view.take();
-    form->editChanged(Edit::Configuration, torFolder("tor"));
+    form->pathEdited(Field::Configuration, torFolder("tor"));
     EXPECT_EQ(view.take(), Strings{"relay counts"});
 
     struct Case {
-        ListBox list;
+        List list;
         std::string entry, tooltip;
         bool dimmed;
     };
     const Case cases[] = {
-        {ListBox::Left, "DE = Germany", "2 exit relays" + kOf, false},
-        {ListBox::Left, "AU = Australia", "1 exit relay" + kOf, false},
-        {ListBox::Left, "NL = Netherlands", "1 exit relay" + kOf, false},
-        {ListBox::Left, "CN = China", "No exit relay" + kOf, true},
-        {ListBox::Left, "JP = Japan", "No exit relay" + kOf, true},
-        {ListBox::Left, "VA = Vatican City", "No exit relay" + kOf, true},
-        {ListBox::Right, "DE = Germany", "2 exit relays" + kOf, false},
-        {ListBox::Right, "CN = China", "No exit relay" + kOf, true},
+        {List::Catalogue, "DE = Germany", "2 exit relays" + kOf, false},
+        {List::Catalogue, "AU = Australia", "1 exit relay" + kOf, false},
+        {List::Catalogue, "NL = Netherlands", "1 exit relay" + kOf, false},
+        {List::Catalogue, "CN = China", "No exit relay" + kOf, true},
+        {List::Catalogue, "JP = Japan", "No exit relay" + kOf, true},
+        {List::Catalogue, "VA = Vatican City", "No exit relay" + kOf, true},
+        {List::Chosen, "DE = Germany", "2 exit relays" + kOf, false},
+        {List::Chosen, "CN = China", "No exit relay" + kOf, true},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(tooltip(c.list, c.entry), c.tooltip) << c.entry;
@@ -132,10 +132,10 @@ TEST_F(ExitCounts, EveryEntryOfBothListsTellsItsCountAndThoseWithNoneAreDimmed)
     }
 
     // A dimmed entry is still chosen and moved as any other.
-    click(ListBox::Left, "JP = Japan");
-    form->RightButtonClick();
-    EXPECT_EQ(entries(ListBox::Right), (Strings{"CN = China", "DE = Germany", "JP = Japan"}));
-    EXPECT_TRUE(dimmed(ListBox::Right, "JP = Japan"));
+    click(List::Catalogue, "JP = Japan");
+    form->addChecked();
+    EXPECT_EQ(entries(List::Chosen), (Strings{"CN = China", "DE = Germany", "JP = Japan"}));
+    EXPECT_TRUE(dimmed(List::Chosen, "JP = Japan"));
 }
 
 TEST_F(ExitCounts, NothingIsShownOrAddedWhenTorsFilesAreMissingOrBroken)
@@ -177,16 +177,16 @@ TEST_F(ExitCounts, NothingIsShownOrAddedWhenTorsFilesAreMissingOrBroken)
     const std::string browser = platform::utf8FromPath(dir / "browser");
     for (const auto& c : cases) {
         open(services());
-        form->editChanged(Edit::Executable, browser);
-        form->editChanged(Edit::Configuration, c.torrc());
+        form->pathEdited(Field::Executable, browser);
+        form->pathEdited(Field::Configuration, c.torrc());
         startWith({"CN = China", "JP = Japan"});
-        for (const auto list : {ListBox::Left, ListBox::Right}) {
+        for (const auto list : {List::Catalogue, List::Chosen}) {
             for (std::size_t row = 0; row < form->count(list); ++row) {
                 EXPECT_EQ(form->tooltip(list, row), c.tooltip) << c.name << ' ' << form->entry(list, row);
                 EXPECT_FALSE(form->dimmed(list, row)) << c.name << ' ' << form->entry(list, row);
             }
         }
-        if (!fs::exists(platform::pathFromUtf8(form->editText(Edit::Configuration))))
+        if (!fs::exists(platform::pathFromUtf8(form->fieldText(Field::Configuration))))
             continue; // Start stops before the log
         EXPECT_EQ(form->logLines(), Strings{"Nodes: {CN},{JP}"}) << c.name;
         EXPECT_TRUE(view.messages.empty()) << c.name;
@@ -196,8 +196,8 @@ TEST_F(ExitCounts, NothingIsShownOrAddedWhenTorsFilesAreMissingOrBroken)
 TEST_F(ExitCounts, StartNamesChosenCountriesWithoutExitsAndWarnsWhenNoneHasOne)
 {
     open(services());
-    form->editChanged(Edit::Executable, platform::utf8FromPath(dir / "browser"));
-    form->editChanged(Edit::Configuration, torFolder("tor"));
+    form->pathEdited(Field::Executable, platform::utf8FromPath(dir / "browser"));
+    form->pathEdited(Field::Configuration, torFolder("tor"));
 
     struct Case {
         Strings chosen;
@@ -243,32 +243,32 @@ TEST_F(ExitCounts, TheWindowDoesNotWaitForTheReadAndOnlyTheLatestPathCounts)
     const auto empty = torFolder("empty", false, false);
     writeBytes(dir / "Quellmark.ini", "[Quellmark]\nConf=" + counted + "\n");
     open(queued());
-    EXPECT_EQ(form->editText(Edit::Configuration), counted);
-    ASSERT_EQ(jobs.size(), 1u) << "FormCreate asks for the counts of the remembered torrc";
+    EXPECT_EQ(form->fieldText(Field::Configuration), counted);
+    ASSERT_EQ(jobs.size(), 1u) << "open asks for the counts of the remembered torrc";
     expectNothingShown("while the read runs");
     finishNext();
-    EXPECT_EQ(tooltip(ListBox::Left, "DE = Germany"), "2 exit relays" + kOf);
+    EXPECT_EQ(tooltip(List::Catalogue, "DE = Germany"), "2 exit relays" + kOf);
 
     // Typing: the counts of the old path go at once; reads do not pile up.
     view.take();
     for (const auto* text : {"/", "/t", "/tm", "/tmp"})
-        form->editChanged(Edit::Configuration, text);
+        form->pathEdited(Field::Configuration, text);
     EXPECT_EQ(view.take(), Strings{"relay counts"}) << "cleared once, then nothing to clear";
     expectNothingShown("after typing");
-    form->editChanged(Edit::Configuration, counted);
+    form->pathEdited(Field::Configuration, counted);
     EXPECT_EQ(jobs.size(), 1u);
     finishNext(); // the read of "/"
     expectNothingShown("a stale read");
     ASSERT_EQ(jobs.size(), 1u) << "one more read, of the latest path";
     finishNext();
-    EXPECT_EQ(tooltip(ListBox::Left, "DE = Germany"), "2 exit relays" + kOf);
+    EXPECT_EQ(tooltip(List::Catalogue, "DE = Germany"), "2 exit relays" + kOf);
     EXPECT_TRUE(jobs.empty());
 
     // A browsed path is followed too; Start meanwhile knows no counts.
     view.fileAnswers = {empty};
-    form->ConfigurationButtonClick();
+    form->browseConfiguration();
     expectNothingShown("after browsing");
-    form->editChanged(Edit::Executable, platform::utf8FromPath(dir / "browser"));
+    form->pathEdited(Field::Executable, platform::utf8FromPath(dir / "browser"));
     startWith({"CN = China"});
     EXPECT_EQ(form->logLines(), Strings{"Nodes: {CN}"});
     EXPECT_TRUE(view.messages.empty());

@@ -6,51 +6,51 @@ namespace window_test {
 
 namespace {
 
-const char* nameOf(window::ListBox list)
+const char* nameOf(window::List list)
 {
-    return list == window::ListBox::Left ? "Left" : "Right";
+    return list == window::List::Catalogue ? "catalogue" : "chosen";
 }
 
-const char* nameOf(window::Edit edit)
+const char* nameOf(window::Field field)
 {
-    switch (edit) {
-    case window::Edit::Filter: return "Filter";
-    case window::Edit::Executable: return "Executable";
-    case window::Edit::Configuration: return "Configuration";
+    switch (field) {
+    case window::Field::Filter: return "Filter";
+    case window::Field::Executable: return "Executable";
+    case window::Field::Configuration: return "Configuration";
     }
     return "?";
 }
 
-const char* nameOf(window::Label label)
+const char* nameOf(window::Summary summary)
 {
-    return label == window::Label::Select ? "Select" : "Nodes";
+    return summary == window::Summary::Checked ? "checked" : "chosen";
 }
 
 } // namespace
 
-void FakeView::checksChanged(window::ListBox list, std::size_t first, std::size_t last)
+void FakeView::checksChanged(window::List list, std::size_t first, std::size_t last)
 {
     calls.push_back(std::string("checks ") + nameOf(list) + ' ' + std::to_string(first) + '-' + std::to_string(last));
 }
 
-void FakeView::rightEntriesChanged()
+void FakeView::chosenEntriesChanged()
 {
-    calls.push_back("right entries");
+    calls.push_back("chosen entries");
 }
 
-void FakeView::labelChanged(window::Label label)
+void FakeView::summaryChanged(window::Summary summary)
 {
-    calls.push_back(std::string("label ") + nameOf(label) + ": " + form->labelText(label));
+    calls.push_back(std::string("summary ") + nameOf(summary) + ": " + form->summaryText(summary));
 }
 
-void FakeView::leftSelectionChanged(std::optional<std::size_t> row)
+void FakeView::catalogueSelectionChanged(std::optional<std::size_t> row)
 {
-    calls.push_back("selection " + (row ? std::string(form->entry(window::ListBox::Left, *row)) : "none"));
+    calls.push_back("selection " + (row ? std::string(form->entry(window::List::Catalogue, *row)) : "none"));
 }
 
-void FakeView::editTextSet(window::Edit edit)
+void FakeView::fieldTextSet(window::Field field)
 {
-    calls.push_back(std::string("edit ") + nameOf(edit) + ": " + form->editText(edit));
+    calls.push_back(std::string("field ") + nameOf(field) + ": " + form->fieldText(field));
 }
 
 void FakeView::logChanged()
@@ -58,9 +58,9 @@ void FakeView::logChanged()
     calls.push_back("log " + std::to_string(form->logLines().size()));
 }
 
-void FakeView::focusEdit(window::Edit edit, bool selectAll)
+void FakeView::focusField(window::Field field, bool selectAll)
 {
-    calls.push_back(std::string("focus ") + nameOf(edit) + (selectAll ? ", all selected" : ""));
+    calls.push_back(std::string("focus ") + nameOf(field) + (selectAll ? ", all selected" : ""));
 }
 
 void FakeView::relayCountsChanged()

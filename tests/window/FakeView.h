@@ -17,7 +17,7 @@ namespace window_test {
 // the layer held at that moment, and answers the dialogs from a queue.
 class FakeView : public window::View {
 public:
-    const window::TMainForm* form = nullptr;
+    const window::MainForm* form = nullptr;
     std::vector<std::string> calls;
     std::vector<std::string> messages;
     std::vector<std::string> announcements; // kept apart from calls: said, not drawn
@@ -25,13 +25,13 @@ public:
     std::deque<std::string> fileAnswers; // "" cancels
     std::function<void()> onChooseFile;  // runs before the answer, to throw
 
-    void checksChanged(window::ListBox list, std::size_t first, std::size_t last) override;
-    void rightEntriesChanged() override;
-    void labelChanged(window::Label label) override;
-    void leftSelectionChanged(std::optional<std::size_t> row) override;
-    void editTextSet(window::Edit edit) override;
+    void checksChanged(window::List list, std::size_t first, std::size_t last) override;
+    void chosenEntriesChanged() override;
+    void summaryChanged(window::Summary label) override;
+    void catalogueSelectionChanged(std::optional<std::size_t> row) override;
+    void fieldTextSet(window::Field edit) override;
     void logChanged() override;
-    void focusEdit(window::Edit edit, bool selectAll) override;
+    void focusField(window::Field edit, bool selectAll) override;
     void relayCountsChanged() override;
     void announce(const std::string& text) override;
     void showMessage(const std::string& text) override;

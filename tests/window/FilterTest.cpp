@@ -2,8 +2,8 @@
 
 namespace {
 
-using window::Edit;
-using window::ListBox;
+using window::Field;
+using window::List;
 
 class Filter : public window_test::LayerFixture {
 protected:
@@ -13,7 +13,7 @@ protected:
     void type(std::string_view text)
     {
         for (const char c : text)
-            form->FilterEditTyping(form->editText(Edit::Filter) + c);
+            form->filterTyped(form->fieldText(Field::Filter) + c);
     }
 };
 
@@ -35,14 +35,14 @@ TEST_F(Filter, SelectsTheFirstEntryContainingTheTextInAnyCase)
         {"zimbabwe", "ZW = Zimbabwe"},
     };
     for (const auto& c : cases) {
-        form->NoneButtonClick();
+        form->clearChoice();
         view.take();
         type(c.typed);
         EXPECT_EQ(selected(), c.entry) << c.typed;
         EXPECT_EQ(view.take().back(), "selection " + c.entry) << c.typed;
     }
-    EXPECT_TRUE(checkedEntries(ListBox::Left).empty());
-    EXPECT_EQ(form->labelText(window::Label::Select), "Select: 0");
+    EXPECT_TRUE(checkedEntries(List::Catalogue).empty());
+    EXPECT_EQ(form->summaryText(window::Summary::Checked), "Select: 0");
 }
 
 TEST_F(Filter, NoMatchKeepsTheSelectionAndAnEmptyFilterClearsIt)
@@ -50,24 +50,21 @@ TEST_F(Filter, NoMatchKeepsTheSelectionAndAnEmptyFilterClearsIt)
     type("kor");
     view.take();
     type("xyz");
-    EXPECT_EQ(form->editText(Edit::Filter), "korxyz");
+    EXPECT_EQ(form->fieldText(Field::Filter), "korxyz");
     EXPECT_EQ(selected(), "KP = North Korea");
     EXPECT_TRUE(view.take().empty());
 
-    form->FilterEditTyping("");
+    form->filterTyped("");
     EXPECT_EQ(selected(), "none");
     EXPECT_EQ(view.take(), std::vector<std::string>{"selection none"});
 }
 
-TEST_F(Filter, EnterRepeatsTheSearchAndOtherKeysDoNothing)
+TEST_F(Filter, SearchAgainSelectsTheFirstMatchOnceMore)
 {
     type("de");
     view.take();
-    form->FilterEditKeyDown(window::TMainForm::kEnterKey);
+    form->searchAgain();
     EXPECT_EQ(view.take(), std::vector<std::string>{"selection BD = Bangladesh"});
-    for (const int key : {9, 27, 32, 65, 0x0D00})
-        form->FilterEditKeyDown(key);
-    EXPECT_TRUE(view.take().empty());
 }
 
 // Each view lowers by its own locale's rules; the layer uses that alone.
@@ -84,10 +81,10 @@ TEST_F(Filter, LowersBothSidesWithTheViewsCasing)
         return out;
     };
     open(with);
-    form->FilterEditTyping("FIJI");
+    form->filterTyped("FIJI");
     EXPECT_EQ(selected(), "none") << "fiji is not fıjı";
     EXPECT_EQ(lowered.back(), "FIJI");
-    form->FilterEditTyping("fiji");
+    form->filterTyped("fiji");
     EXPECT_EQ(lowered.size(), 248u + 2u) << "entries are lowered once, the filter at each search";
     EXPECT_EQ(selected(), "FJ = Fiji");
 }

@@ -2,7 +2,7 @@
 
 namespace window_test {
 
-using window::ListBox;
+using window::List;
 
 window::Services LayerFixture::services() const
 {
@@ -14,22 +14,22 @@ window::Services LayerFixture::services() const
     return with;
 }
 
-window::TMainForm& LayerFixture::open(window::Services with)
+window::MainForm& LayerFixture::open(window::Services with)
 {
     form.reset();
-    form = std::make_unique<window::TMainForm>(view, std::move(with));
+    form = std::make_unique<window::MainForm>(view, std::move(with));
     view.form = form.get();
-    form->FormCreate();
+    form->open();
     return *form;
 }
 
-window::TMainForm& LayerFixture::reopen()
+window::MainForm& LayerFixture::reopen()
 {
-    form->FormClose();
+    form->close();
     return open();
 }
 
-void LayerFixture::click(ListBox list, std::string_view entry)
+void LayerFixture::click(List list, std::string_view entry)
 {
     for (std::size_t row = 0; row < form->count(list); ++row) {
         if (form->entry(list, row) == entry) {
@@ -43,11 +43,11 @@ void LayerFixture::click(ListBox list, std::string_view entry)
 void LayerFixture::moveRight(const std::vector<std::string>& chosen)
 {
     for (const auto& entry : chosen)
-        click(ListBox::Left, entry);
-    form->RightButtonClick();
+        click(List::Catalogue, entry);
+    form->addChecked();
 }
 
-std::vector<std::string> LayerFixture::entries(ListBox list) const
+std::vector<std::string> LayerFixture::entries(List list) const
 {
     std::vector<std::string> texts;
     for (std::size_t row = 0; row < form->count(list); ++row)
@@ -55,7 +55,7 @@ std::vector<std::string> LayerFixture::entries(ListBox list) const
     return texts;
 }
 
-std::vector<std::string> LayerFixture::checkedEntries(ListBox list) const
+std::vector<std::string> LayerFixture::checkedEntries(List list) const
 {
     std::vector<std::string> texts;
     for (std::size_t row = 0; row < form->count(list); ++row) {
@@ -67,8 +67,8 @@ std::vector<std::string> LayerFixture::checkedEntries(ListBox list) const
 
 std::string LayerFixture::selected() const
 {
-    const auto row = form->leftSelection();
-    return row ? std::string(form->entry(ListBox::Left, *row)) : "none";
+    const auto row = form->catalogueSelection();
+    return row ? std::string(form->entry(List::Catalogue, *row)) : "none";
 }
 
 } // namespace window_test

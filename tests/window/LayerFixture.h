@@ -21,20 +21,20 @@ protected:
     testing_support::TempDir dir;
     FakeView view;
     std::shared_ptr<RecordingShell> shell = std::make_shared<RecordingShell>();
-    std::unique_ptr<window::TMainForm> form;
+    std::unique_ptr<window::MainForm> form;
 
     window::Services services() const;
-    // Creates the layer and runs FormCreate, as a view does once it is built.
-    window::TMainForm& open(window::Services with);
-    window::TMainForm& open() { return open(services()); }
-    // Reopens on the same folder after FormClose.
-    window::TMainForm& reopen();
+    // Creates the layer and runs open, as a view does once it is built.
+    window::MainForm& open(window::Services with);
+    window::MainForm& open() { return open(services()); }
+    // Reopens on the same folder after close.
+    window::MainForm& reopen();
 
     // Turns the entry's check over, as a click on its check box does.
-    void click(window::ListBox list, std::string_view entry);
+    void click(window::List list, std::string_view entry);
     void moveRight(const std::vector<std::string>& entries);
-    std::vector<std::string> entries(window::ListBox list) const;
-    std::vector<std::string> checkedEntries(window::ListBox list) const;
+    std::vector<std::string> entries(window::List list) const;
+    std::vector<std::string> checkedEntries(window::List list) const;
     std::string selected() const;
 };
 

@@ -6,8 +6,8 @@
 
 namespace {
 
-using window::Label;
-using window::ListBox;
+using window::Summary;
+using window::List;
 using Strings = std::vector<std::string>;
 
 class NodeLists : public window_test::LayerFixture {
@@ -20,22 +20,22 @@ std::string leftChecks(std::string_view first, std::string_view last)
 {
     const auto& all = catalogue::entries();
     const auto row = [&](std::string_view entry) { return std::to_string(std::find(all.begin(), all.end(), entry) - all.begin()); };
-    return "checks Left " + row(first) + '-' + row(last);
+    return "checks catalogue " + row(first) + '-' + row(last);
 }
 
 TEST_F(NodeLists, StartsWithTheCatalogueAndNothingChosen)
 {
-    ASSERT_EQ(form->count(ListBox::Left), catalogue::kEntryCount);
+    ASSERT_EQ(form->count(List::Catalogue), catalogue::kEntryCount);
     for (std::size_t row = 0; row < catalogue::kEntryCount; ++row) {
-        EXPECT_EQ(form->entry(ListBox::Left, row), catalogue::entries()[row]);
-        EXPECT_FALSE(form->checked(ListBox::Left, row));
+        EXPECT_EQ(form->entry(List::Catalogue, row), catalogue::entries()[row]);
+        EXPECT_FALSE(form->checked(List::Catalogue, row));
         if (row > 0) { // the list's own order is the catalogue's
-            EXPECT_LT(entries(ListBox::Left)[row - 1], entries(ListBox::Left)[row]);
+            EXPECT_LT(entries(List::Catalogue)[row - 1], entries(List::Catalogue)[row]);
         }
     }
-    EXPECT_EQ(form->count(ListBox::Right), 0u);
-    EXPECT_EQ(form->labelText(Label::Select), "Select: 0");
-    EXPECT_EQ(form->labelText(Label::Nodes), "Nodes: 0");
+    EXPECT_EQ(form->count(List::Chosen), 0u);
+    EXPECT_EQ(form->summaryText(Summary::Checked), "Select: 0");
+    EXPECT_EQ(form->summaryText(Summary::Chosen), "Nodes: 0");
     EXPECT_EQ(selected(), "none");
     EXPECT_TRUE(view.messages.empty());
 }
@@ -54,18 +54,18 @@ TEST_F(NodeLists, EachCheckRepaintsItsRowAndSetsTheSummaryInListOrder)
         {{"DE = Germany", "DE = Germany"}, "Select: 0"},
     };
     for (const auto& c : cases) {
-        form->NoneButtonClick();
+        form->clearChoice();
         view.take();
         for (const auto& entry : c.clicks)
-            click(ListBox::Left, entry);
-        EXPECT_EQ(form->labelText(Label::Select), c.summary) << c.clicks.size();
+            click(List::Catalogue, entry);
+        EXPECT_EQ(form->summaryText(Summary::Checked), c.summary) << c.clicks.size();
         const auto calls = view.take();
         ASSERT_EQ(calls.size(), 2 * c.clicks.size());
-        EXPECT_EQ(calls[0].rfind("checks Left ", 0), 0u) << calls[0];
-        EXPECT_EQ(calls.back(), "label Select: " + c.summary);
+        EXPECT_EQ(calls[0].rfind("checks catalogue ", 0), 0u) << calls[0];
+        EXPECT_EQ(calls.back(), "summary checked: " + c.summary);
     }
     // A check set to what it already is changes nothing.
-    form->setChecked(ListBox::Left, 0, false);
+    form->setChecked(List::Catalogue, 0, false);
     EXPECT_TRUE(view.take().empty());
 }
 
@@ -79,23 +79,23 @@ TEST_F(NodeLists, RightButtonAddsNewEntriesInOrderAndClearsEveryCheckAtOnce)
     };
     const Case cases[] = {
         {{}, {"NL = Netherlands", "DE = Germany"}, {"DE = Germany", "NL = Netherlands"},
-            {"right entries", leftChecks("DE = Germany", "NL = Netherlands"), "label Select: Select: 0", "label Nodes: Nodes: 2"}},
+            {"chosen entries", leftChecks("DE = Germany", "NL = Netherlands"), "summary checked: Select: 0", "summary chosen: Nodes: 2"}},
         {{"DE = Germany"}, {"DE = Germany", "AD = Andorra"}, {"AD = Andorra", "DE = Germany"},
-            {"right entries", leftChecks("AD = Andorra", "DE = Germany"), "label Select: Select: 0", "label Nodes: Nodes: 2"}},
-        {{"DE = Germany"}, {"DE = Germany"}, {"DE = Germany"}, {leftChecks("DE = Germany", "DE = Germany"), "label Select: Select: 0",
-                                                                   "label Nodes: Nodes: 1"}},
-        {{"SE = Sweden"}, {}, {"SE = Sweden"}, {"label Nodes: Nodes: 1"}},
+            {"chosen entries", leftChecks("AD = Andorra", "DE = Germany"), "summary checked: Select: 0", "summary chosen: Nodes: 2"}},
+        {{"DE = Germany"}, {"DE = Germany"}, {"DE = Germany"}, {leftChecks("DE = Germany", "DE = Germany"), "summary checked: Select: 0",
+                                                                   "summary chosen: Nodes: 1"}},
+        {{"SE = Sweden"}, {}, {"SE = Sweden"}, {"summary chosen: Nodes: 1"}},
     };
     for (const auto& c : cases) {
-        form->NoneButtonClick();
+        form->clearChoice();
         moveRight(c.before);
         for (const auto& entry : c.checked)
-            click(ListBox::Left, entry);
+            click(List::Catalogue, entry);
         view.take();
-        form->RightButtonClick();
-        EXPECT_EQ(entries(ListBox::Right), c.after);
+        form->addChecked();
+        EXPECT_EQ(entries(List::Chosen), c.after);
         EXPECT_EQ(view.take(), c.calls);
-        EXPECT_TRUE(checkedEntries(ListBox::Left).empty());
+        EXPECT_TRUE(checkedEntries(List::Catalogue).empty());
     }
 }
 
@@ -113,37 +113,37 @@ TEST_F(NodeLists, LeftButtonRemovesExactlyTheCheckedEntries)
         {chosen, {}},
     };
     for (const auto& c : cases) {
-        form->NoneButtonClick();
+        form->clearChoice();
         moveRight(chosen);
         for (const auto& entry : c.checked)
-            click(ListBox::Right, entry);
+            click(List::Chosen, entry);
         // Checks on the right are theirs alone: the summary does not follow them.
-        EXPECT_EQ(form->labelText(Label::Select), "Select: 0");
-        form->LeftButtonClick();
-        EXPECT_EQ(entries(ListBox::Right), c.remaining);
-        EXPECT_TRUE(checkedEntries(ListBox::Right).empty());
-        EXPECT_EQ(form->labelText(Label::Nodes), "Nodes: " + std::to_string(c.remaining.size()));
+        EXPECT_EQ(form->summaryText(Summary::Checked), "Select: 0");
+        form->removeChecked();
+        EXPECT_EQ(entries(List::Chosen), c.remaining);
+        EXPECT_TRUE(checkedEntries(List::Chosen).empty());
+        EXPECT_EQ(form->summaryText(Summary::Chosen), "Nodes: " + std::to_string(c.remaining.size()));
     }
 }
 
 TEST_F(NodeLists, NoneButtonResetsTheChoiceButKeepsPathsAndLog)
 {
     moveRight({"DE = Germany", "NL = Netherlands"});
-    click(ListBox::Left, "SE = Sweden");
-    click(ListBox::Right, "DE = Germany");
-    form->FilterEditTyping("swe");
-    form->editChanged(window::Edit::Executable, "/opt/browser");
+    click(List::Catalogue, "SE = Sweden");
+    click(List::Chosen, "DE = Germany");
+    form->filterTyped("swe");
+    form->pathEdited(window::Field::Executable, "/opt/browser");
     view.take();
 
-    form->NoneButtonClick();
+    form->clearChoice();
 
-    EXPECT_EQ(view.take(), (Strings{"right entries", leftChecks("SE = Sweden", "SE = Sweden"), "label Select: Select: 0",
-                               "selection none", "edit Filter: ", "label Select: Select: 0", "label Nodes: Nodes: 0"}));
-    EXPECT_TRUE(entries(ListBox::Right).empty());
-    EXPECT_TRUE(checkedEntries(ListBox::Left).empty());
+    EXPECT_EQ(view.take(), (Strings{"chosen entries", leftChecks("SE = Sweden", "SE = Sweden"), "summary checked: Select: 0",
+                               "selection none", "field Filter: ", "summary checked: Select: 0", "summary chosen: Nodes: 0"}));
+    EXPECT_TRUE(entries(List::Chosen).empty());
+    EXPECT_TRUE(checkedEntries(List::Catalogue).empty());
     EXPECT_EQ(selected(), "none");
-    EXPECT_EQ(form->editText(window::Edit::Filter), "");
-    EXPECT_EQ(form->editText(window::Edit::Executable), "/opt/browser");
+    EXPECT_EQ(form->fieldText(window::Field::Filter), "");
+    EXPECT_EQ(form->fieldText(window::Field::Executable), "/opt/browser");
 }
 
 } // namespace

@@ -10,9 +10,9 @@ namespace {
 
 using testing_support::readBytes;
 using testing_support::writeBytes;
-using window::Edit;
-using window::Label;
-using window::ListBox;
+using window::Field;
+using window::Summary;
+using window::List;
 using Strings = std::vector<std::string>;
 
 constexpr std::string_view kTorrc = "# generated\nExitNodes {US}\n";
@@ -55,15 +55,15 @@ TEST_F(Start, RunsTheStartRoadAndAppliesItsOutcome)
     moveRight({"NL = Netherlands", "DE = Germany"});
     for (const auto& c : cases) {
         writeBytes(torrc, kTorrc);
-        form->LogButtonClick();
-        form->editChanged(Edit::Executable, c.executable);
-        form->editChanged(Edit::Configuration, c.configuration);
+        form->clearLog();
+        form->pathEdited(Field::Executable, c.executable);
+        form->pathEdited(Field::Configuration, c.configuration);
         shell->failure = c.shellFails ? std::optional(platform::Failure{"no such program"}) : std::nullopt;
         shell->opened.clear();
         view.messages.clear();
         view.take();
 
-        form->StartButtonClick();
+        form->start();
 
         EXPECT_EQ(view.take(), c.calls) << c.name;
         if (c.message.empty()) {
@@ -82,41 +82,39 @@ TEST_F(Start, RunsTheStartRoadAndAppliesItsOutcome)
 
 TEST_F(Start, EachStartAddsALogLineUntilTheLogIsCleared)
 {
-    form->editChanged(Edit::Executable, "/opt/browser");
-    form->editChanged(Edit::Configuration, torrcText);
-    form->StartButtonClick();
+    form->pathEdited(Field::Executable, "/opt/browser");
+    form->pathEdited(Field::Configuration, torrcText);
+    form->start();
     moveRight({"SE = Sweden"});
-    form->StartButtonClick();
+    form->start();
     EXPECT_EQ(form->logLines(), (Strings{"Nodes: 0", "Nodes: {SE}"}));
     view.take();
-    form->LogButtonClick();
+    form->clearLog();
     EXPECT_TRUE(form->logLines().empty());
     EXPECT_EQ(view.take(), Strings{"log 0"});
-    form->LogMemoChange();
-    EXPECT_TRUE(view.take().empty());
 }
 
-TEST_F(Start, BrowseAsksAtTheDefaultPlaceAndCancelLeavesTheEdit)
+TEST_F(Start, BrowseAsksAtTheDefaultPlaceAndCancelLeavesTheField)
 {
     struct Case {
-        void (window::TMainForm::*click)();
-        Edit edit;
+        void (window::MainForm::*click)();
+        Field field;
         std::string folder, fileName;
     };
     const Case cases[] = {
-        {&window::TMainForm::ExecutableButtonClick, Edit::Executable, "/browse/Browser", "browser-name"},
-        {&window::TMainForm::ConfigurationButtonClick, Edit::Configuration, "/browse/Tor", "torrc"},
+        {&window::MainForm::browseExecutable, Field::Executable, "/browse/Browser", "browser-name"},
+        {&window::MainForm::browseConfiguration, Field::Configuration, "/browse/Tor", "torrc"},
     };
     for (const auto& c : cases) {
-        form->editChanged(c.edit, "/old/path");
+        form->pathEdited(c.field, "/old/path");
         view.fileRequests.clear();
         view.fileAnswers = {"", "/chosen/file n\xC3\xA4me"};
         view.take();
         (*form.*c.click)();
-        EXPECT_EQ(form->editText(c.edit), "/old/path");
+        EXPECT_EQ(form->fieldText(c.field), "/old/path");
         EXPECT_TRUE(view.take().empty());
         (*form.*c.click)();
-        EXPECT_EQ(form->editText(c.edit), "/chosen/file n\xC3\xA4me");
+        EXPECT_EQ(form->fieldText(c.field), "/chosen/file n\xC3\xA4me");
         EXPECT_EQ(view.take().size(), 1u);
         ASSERT_EQ(view.fileRequests.size(), 2u);
         for (const auto& request : view.fileRequests) {
@@ -155,21 +153,21 @@ TEST_F(Start, AFailureInsideAHandlerIsShownAndTheWindowKeepsItsState)
         std::string message;
     };
     moveRight({"DE = Germany"});
-    form->editChanged(Edit::Executable, "/opt/browser");
-    form->editChanged(Edit::Configuration, torrcText);
+    form->pathEdited(Field::Executable, "/opt/browser");
+    form->pathEdited(Field::Configuration, torrcText);
     const Case cases[] = {
         {"shell runs out of memory", [&] { shell->onOpen = [] { throw std::bad_alloc(); }; },
-            [&] { form->StartButtonClick(); }, "Failed to execute firefox.exe: there is not enough memory for it"},
+            [&] { form->start(); }, "Failed to execute firefox.exe: there is not enough memory for it"},
         {"dialog fails", [&] { view.onChooseFile = [] { throw std::runtime_error("no dialog"); }; },
-            [&] { form->ExecutableButtonClick(); }, "Failed to browse: no dialog"},
+            [&] { form->browseExecutable(); }, "Failed to browse: no dialog"},
     };
     for (const auto& c : cases) {
         view.messages.clear();
         c.arm();
         EXPECT_NO_THROW(c.handler()) << c.name;
         EXPECT_EQ(view.messages, Strings{c.message}) << c.name;
-        EXPECT_EQ(entries(ListBox::Right), Strings{"DE = Germany"}) << c.name;
-        EXPECT_EQ(form->editText(Edit::Executable), "/opt/browser") << c.name;
+        EXPECT_EQ(entries(List::Chosen), Strings{"DE = Germany"}) << c.name;
+        EXPECT_EQ(form->fieldText(Field::Executable), "/opt/browser") << c.name;
         EXPECT_TRUE(form->logLines().empty()) << c.name;
     }
 
@@ -177,7 +175,7 @@ TEST_F(Start, AFailureInsideAHandlerIsShownAndTheWindowKeepsItsState)
     with.lower = [](std::string_view) -> std::string { throw std::bad_alloc(); };
     open(with);
     view.messages.clear();
-    EXPECT_NO_THROW(form->FilterEditTyping("de"));
+    EXPECT_NO_THROW(form->filterTyped("de"));
     EXPECT_EQ(view.messages, Strings{"Failed to search: out of memory"});
     EXPECT_EQ(selected(), "none");
 }
@@ -185,15 +183,15 @@ TEST_F(Start, AFailureInsideAHandlerIsShownAndTheWindowKeepsItsState)
 TEST_F(Start, ChoicesAndPathsSurviveAClose)
 {
     moveRight({"SE = Sweden", "AT = Austria", "IS = Iceland"});
-    form->editChanged(Edit::Executable, "/opt/browser");
-    form->editChanged(Edit::Configuration, torrcText);
-    click(ListBox::Left, "DE = Germany");
+    form->pathEdited(Field::Executable, "/opt/browser");
+    form->pathEdited(Field::Configuration, torrcText);
+    click(List::Catalogue, "DE = Germany");
     reopen();
-    EXPECT_EQ(entries(ListBox::Right), (Strings{"AT = Austria", "IS = Iceland", "SE = Sweden"}));
-    EXPECT_EQ(form->labelText(Label::Nodes), "Nodes: 3");
-    EXPECT_EQ(form->labelText(Label::Select), "Select: 0") << "left checks are not remembered";
-    EXPECT_EQ(form->editText(Edit::Executable), "/opt/browser");
-    EXPECT_EQ(form->editText(Edit::Configuration), torrcText);
+    EXPECT_EQ(entries(List::Chosen), (Strings{"AT = Austria", "IS = Iceland", "SE = Sweden"}));
+    EXPECT_EQ(form->summaryText(Summary::Chosen), "Nodes: 3");
+    EXPECT_EQ(form->summaryText(Summary::Checked), "Select: 0") << "left checks are not remembered";
+    EXPECT_EQ(form->fieldText(Field::Executable), "/opt/browser");
+    EXPECT_EQ(form->fieldText(Field::Configuration), torrcText);
     EXPECT_TRUE(view.messages.empty());
 }
 
@@ -204,7 +202,7 @@ TEST_F(Start, AnUnreadableSettingsFileIsReportedAndNotOverwritten)
     open();
     ASSERT_EQ(view.messages.size(), 1u);
     EXPECT_EQ(view.messages[0].rfind("Failed to read Quellmark.ini: ", 0), 0u) << view.messages[0];
-    form->FormClose();
+    form->close();
     ASSERT_EQ(view.messages.size(), 2u);
     EXPECT_EQ(view.messages[1].rfind("Failed to create Quellmark.ini: ", 0), 0u) << view.messages[1];
     EXPECT_TRUE(std::filesystem::is_directory(dir / "Quellmark.ini"));
