@@ -23,7 +23,8 @@ repeat=(--benchmark_repetitions=5 --benchmark_report_aggregates_only=true --benc
 startup=$(mktemp -d /tmp/quellmark-startup-XXXXXX)
 trap 'rm -rf "$startup"' EXIT
 cp "$bin/startup_window" "$bin/startup_floor" "$startup/"
-codes=$(python3 -c 'import re,sys; print("|".join(re.findall(r"\"([A-Z]{2}) = ", open("src/catalogue/Catalogue.cpp").read())))')
+# Every code of the catalogue, as the program itself lists them.
+eval "$(build/bench/src/window/quellmark_facts)"
 printf '\xef\xbb\xbf[Quellmark]\r\nExit=%s\r\nExec=/opt/tor-browser/start-tor-browser\r\nConf=/opt/tor-browser/torrc\r\n\r\n' \
     "$codes" >"$startup/Quellmark.ini"
 # Short alternating rounds rather than one long run of each: a machine whose

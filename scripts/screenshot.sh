@@ -55,6 +55,15 @@ else
     [[ -f $program && -x $program ]] ||
         fail "no program at $program; build it first: cmake --preset release && cmake --build --preset release"
 fi
+# The window's size and where its controls sit, from the layout table itself.
+facts=
+for candidate in "$root/build/release/src/window/quellmark_facts" "$root/build/dev/src/window/quellmark_facts"; do
+    [[ -x $candidate ]] && { facts=$candidate; break; }
+done
+[[ -n $facts ]] ||
+    fail "no quellmark_facts; build it first: cmake --preset release && cmake --build --preset release --target quellmark_facts"
+eval "$("$facts")"
+
 if [[ -n $output ]]; then
     [[ ! -d $output ]] || fail "'$output' is a folder; -o needs a file name"
     mkdir -p -- "$(dirname -- "$output")"
@@ -95,11 +104,12 @@ fi
 if $demo; then
     if $windows; then
         # Wine sees the root folder as drive Z:. The browser is a program
-        # that ends at once: a copy of the test's start marker, when built.
+        # that ends at once, made here with the cross compiler.
         browser='Z:'${work//\//\\}'\firefox.exe'
         torrc='Z:'${work//\//\\}'\torrc'
-        marker=$root/build/windows/tests/core/start_marker.exe
-        [[ ! -f $marker ]] || cp -- "$marker" "$work/firefox.exe"
+        printf 'int main(void) { return 0; }\n' >"$work/browser.c"
+        x86_64-w64-mingw32-gcc-posix -o "$work/firefox.exe" "$work/browser.c" ||
+            fail "could not build the demo browser with x86_64-w64-mingw32-gcc-posix"
     else
         browser=$work/start-tor-browser
         torrc=$work/torrc
@@ -152,15 +162,15 @@ left=0
 top=0
 if $windows; then
     eval "$(xdotool getwindowgeometry --shell "$window")"
-    left=$(((WIDTH - 809) / 2))
-    top=$((HEIGHT - 363 - left))
+    left=$(((WIDTH - client_width) / 2))
+    top=$((HEIGHT - client_height - left))
 fi
 
 if $demo; then
-    xdotool mousemove --window "$window" $((left + 130)) $((top + 286)) click 1
+    xdotool mousemove --window "$window" $((left + filter_x)) $((top + filter_y)) click 1
     xdotool windowfocus --sync "$window"
     xdotool type --delay 80 swe
-    xdotool mousemove --window "$window" $((left + 676)) $((top + 329)) click 1
+    xdotool mousemove --window "$window" $((left + start_x)) $((top + start_y)) click 1
     sleep 1.5
     # The picture is only worth keeping if Start did its work.
     if ! grep -q '^ExitNodes {CH},{DE},{NL},{SE}' "$work/torrc"; then
@@ -178,7 +188,7 @@ pending_shot=$shot
 # Under Wine only the client area: with no window manager the frame is
 # Wine's own drawing, not the system's, as the Linux picture has none either.
 crop=()
-! $windows || crop=(-crop "809x363+$left+$top" +repage)
+! $windows || crop=(-crop "${client_width}x${client_height}+$left+$top" +repage)
 import -window "$window" "${crop[@]}" "png:$shot" || fail "could not photograph the window"
 chmod 644 -- "$shot"
 if [[ -n $output ]]; then
