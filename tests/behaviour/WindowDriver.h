@@ -21,6 +21,8 @@ public:
     virtual void close() = 0;
 
     virtual void click(std::string_view button) = 0;
+    // A click on the text of the entry: it becomes the selected one.
+    virtual void clickEntry(std::string_view list, std::string_view entry) = 0;
     // A click on the check box of the entry with this text.
     virtual void clickCheck(std::string_view list, std::string_view entry) = 0;
     // Characters typed one by one into the edit, which gets focus first.
@@ -43,6 +45,10 @@ public:
     // The name of the control with keyboard focus, "" for none.
     virtual std::string focusedControl() = 0;
     virtual std::string selectedText(std::string_view edit) = 0;
+
+    // Every file the window asked the system's shell to open, in order; each
+    // was then opened for real.
+    virtual std::vector<std::filesystem::path> openedFiles() = 0;
 
     // The next file dialog picks this file; "" cancels it.
     virtual void answerNextFileDialog(std::string path) = 0;

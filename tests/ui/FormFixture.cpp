@@ -20,7 +20,8 @@ ui::MainWindow& FormFixture::createForm()
         return answer;
     };
     prompts.showMessage = [this](QWidget*, const QString& text) { messages.append(text); };
-    form = std::make_unique<ui::MainWindow>(dir.path(), std::make_shared<torrc::SystemShell>(), prompts);
+    shell = std::make_shared<testing_support::RecordingShell>(std::make_shared<torrc::SystemShell>());
+    form = std::make_unique<ui::MainWindow>(dir.path(), shell, prompts);
     form->show();
     EXPECT_TRUE(QTest::qWaitForWindowExposed(form.get()));
     return *form;

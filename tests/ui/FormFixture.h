@@ -2,6 +2,7 @@
 
 #include "ui/MainWindow.h"
 
+#include "support/RecordingShell.h"
 #include "support/TempDir.h"
 
 #include <QLabel>
@@ -22,6 +23,8 @@
 class FormFixture : public testing::Test {
 protected:
     testing_support::TempDir dir;
+    // The system's shell, with each request written down.
+    std::shared_ptr<testing_support::RecordingShell> shell;
     std::unique_ptr<ui::MainWindow> form;
 
     std::deque<QString> fileAnswers;     // next answers of the file dialog; "" = cancel

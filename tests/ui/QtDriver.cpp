@@ -4,6 +4,7 @@
 
 #include "ui/MainWindow.h"
 
+#include "support/RecordingShell.h"
 #include "torrc/StartCommand.h"
 
 #include <QAbstractItemView>
@@ -45,7 +46,8 @@ public:
             return answer;
         };
         prompts.showMessage = [this](QWidget*, const QString& text) { m_messages.push_back(utf8(text)); };
-        m_form = std::make_unique<ui::MainWindow>(settingsFolder, std::make_shared<torrc::SystemShell>(), prompts);
+        m_shell = std::make_shared<testing_support::RecordingShell>(std::make_shared<torrc::SystemShell>());
+        m_form = std::make_unique<ui::MainWindow>(settingsFolder, m_shell, prompts);
         m_form->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(m_form.get()));
     }
@@ -58,6 +60,15 @@ public:
     }
 
     void click(std::string_view button) override { QTest::mouseClick(find<QPushButton>(button), Qt::LeftButton); }
+
+    void clickEntry(std::string_view list, std::string_view entry) override
+    {
+        auto* view = find<QAbstractItemView>(list);
+        const QModelIndex index = indexOf(view, entry);
+        ASSERT_TRUE(index.isValid()) << entry;
+        view->scrollTo(index);
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, view->visualRect(index).center());
+    }
 
     void clickCheck(std::string_view list, std::string_view entry) override
     {
@@ -144,6 +155,8 @@ public:
 
     std::string selectedText(std::string_view edit) override { return utf8(find<QLineEdit>(edit)->selectedText()); }
 
+    std::vector<std::filesystem::path> openedFiles() override { return m_shell ? m_shell->opened : std::vector<std::filesystem::path>{}; }
+
     void answerNextFileDialog(std::string path) override { m_fileAnswers.push_back(std::move(path)); }
 
     std::vector<std::string> takeMessages() override { return std::exchange(m_messages, {}); }
@@ -189,6 +202,7 @@ private:
         return texts;
     }
 
+    std::shared_ptr<testing_support::RecordingShell> m_shell;
     std::unique_ptr<ui::MainWindow> m_form;
     std::deque<std::string> m_fileAnswers;
     std::vector<std::string> m_messages;

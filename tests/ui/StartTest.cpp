@@ -30,7 +30,7 @@ protected:
         ASSERT_EQ(entries("chosen"), chosen);
     }
 
-    // The browser runs on its own: a short wait shows it was not started.
+    // A launch, seen by its mark; nothing started is asked of the shell.
     bool browserStarted(std::chrono::milliseconds wait) const
     {
         return testing_support::waitForFile(marker, wait);
@@ -56,7 +56,7 @@ TEST_F(Start, MissingTorrcPathAsksForIt)
     click("start");
     EXPECT_EQ(messages, QStringList{"Missing path to: torrc"});
     EXPECT_EQ(focused(), "configuration");
-    EXPECT_FALSE(browserStarted(std::chrono::milliseconds(300)));
+    EXPECT_TRUE(shell->opened.empty());
 }
 
 TEST_F(Start, UnreadableTorrcSelectsItsPathAndStartsNothing)
@@ -73,7 +73,7 @@ TEST_F(Start, UnreadableTorrcSelectsItsPathAndStartsNothing)
     EXPECT_EQ(focused(), "configuration");
     EXPECT_EQ(edit("configuration")->selectedText(), missing);
     EXPECT_TRUE(logLines().isEmpty());
-    EXPECT_FALSE(browserStarted(std::chrono::milliseconds(300)));
+    EXPECT_TRUE(shell->opened.empty());
 }
 
 TEST_F(Start, RewritesTorrcStartsTheBrowserAndLogs)
@@ -147,7 +147,7 @@ TEST_F(Start, WhileTorRunsFromTheTorrcFolderOnlySaysSo)
     EXPECT_EQ(entries("chosen"), QStringList{"DE = Germany"});
     EXPECT_TRUE(logLines().isEmpty());
     EXPECT_EQ(readBytes(torrc), kTorrc);
-    EXPECT_FALSE(browserStarted(std::chrono::milliseconds(300)));
+    EXPECT_TRUE(shell->opened.empty());
 }
 
 } // namespace

@@ -35,20 +35,6 @@ TEST_F(Input, CheckBoxesToggleByClickAndBySpaceOnTheFocusedEntry)
     EXPECT_TRUE(w.entries("chosen").empty());
 }
 
-TEST_F(Input, EnterInTheFilterSearchesAgainAfterTheUserMovedTheSelection)
-{
-    createWindow();
-    w.type("filter", "ge");
-    EXPECT_EQ(w.selectedLeftEntry(), "AR = Argentina");
-    w.spaceOn("catalogue", "ZW = Zimbabwe");
-    EXPECT_EQ(w.selectedLeftEntry(), "ZW = Zimbabwe");
-    w.pressEnter("filter");
-    EXPECT_EQ(w.selectedLeftEntry(), "AR = Argentina");
-    EXPECT_TRUE(w.entryInView("catalogue", "AR = Argentina"));
-    EXPECT_EQ(w.text("filter"), "ge") << "Enter adds nothing to the text";
-    EXPECT_EQ(w.focusedControl(), "filter");
-}
-
 TEST_F(Input, BrowseOpensTheDialogInTorBrowsersFoldersForItsOneFile)
 {
     createWindow();

@@ -97,6 +97,13 @@ void Win32Driver::open(const std::filesystem::path& settingsFolder, Options opti
     }
     window::Services services;
     services.settingsFolder = settingsFolder;
+    m_shell.reset();
+    if (!options.shell) {
+        // The system's shell, as in the program, with each request written down.
+        m_shell = std::make_shared<testing_support::RecordingShell>(std::make_shared<torrc::SystemShell>(
+            [this] { return reinterpret_cast<platform::NativeWindow>(m_window ? m_window->handle() : nullptr); }));
+        options.shell = m_shell;
+    }
     services.shell = std::move(options.shell);
     m_window = std::make_unique<win32::MainWindow>(std::move(services), std::move(prompts));
     m_window->show();

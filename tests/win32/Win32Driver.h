@@ -4,6 +4,8 @@
 
 #include "win32/MainWindow.h"
 
+#include "support/RecordingShell.h"
+
 #include <deque>
 #include <filesystem>
 #include <functional>
@@ -42,6 +44,7 @@ public:
     void close() override;
 
     void click(std::string_view button) override;
+    void clickEntry(std::string_view list, std::string_view entry) override { clickRow(list, entry, LVHT_ONITEMLABEL); }
     void clickCheck(std::string_view list, std::string_view entry) override;
     void type(std::string_view edit, std::string_view text) override;
     void pressEnter(std::string_view edit) override { press(edit, VK_RETURN); }
@@ -57,6 +60,10 @@ public:
     std::string focusedControl() override;
     std::string selectedText(std::string_view edit) override;
 
+    std::vector<std::filesystem::path> openedFiles() override
+    {
+        return m_shell ? m_shell->opened : std::vector<std::filesystem::path>{};
+    }
     void answerNextFileDialog(std::string path) override { m_fileAnswers.push_back(std::move(path)); }
     std::vector<std::string> takeMessages() override { return std::exchange(m_messages, {}); }
 
@@ -78,6 +85,7 @@ private:
     void focusAtEnd(std::string_view edit);
     std::vector<std::string> rows(std::string_view list, bool checkedOnly) const;
 
+    std::shared_ptr<testing_support::RecordingShell> m_shell;
     std::unique_ptr<win32::MainWindow> m_window;
     std::deque<std::string> m_fileAnswers;
     std::vector<window::FileRequest> m_fileRequests;

@@ -91,12 +91,4 @@ std::string FakeView::chooseFile(const window::FileRequest& request)
     return answer;
 }
 
-std::optional<platform::Failure> RecordingShell::open(const std::filesystem::path& file)
-{
-    if (onOpen)
-        onOpen();
-    opened.push_back(file);
-    return failure;
-}
-
 } // namespace window_test

@@ -3,7 +3,7 @@
 #include "window/MainForm.h"
 #include "window/View.h"
 
-#include "torrc/StartCommand.h"
+#include "support/RecordingShell.h"
 
 #include <deque>
 #include <filesystem>
@@ -41,13 +41,6 @@ public:
     std::vector<std::string> take() { return std::exchange(calls, {}); }
 };
 
-class RecordingShell : public torrc::Shell {
-public:
-    std::optional<platform::Failure> open(const std::filesystem::path& file) override;
-
-    std::vector<std::filesystem::path> opened;
-    std::optional<platform::Failure> failure;
-    std::function<void()> onOpen; // runs first, to throw
-};
+using testing_support::RecordingShell;
 
 } // namespace window_test

@@ -1,6 +1,8 @@
 #include "LayerFixture.h"
 
 #include "catalogue/Catalogue.h"
+#include "platform/Platform.h"
+#include "support/Bytes.h"
 
 #include <algorithm>
 
@@ -126,13 +128,18 @@ TEST_F(NodeLists, LeftButtonRemovesExactlyTheCheckedEntries)
     }
 }
 
-TEST_F(NodeLists, NoneButtonResetsTheChoiceButKeepsPathsAndLog)
+TEST_F(NodeLists, ClearChoiceResetsTheChoiceButKeepsPathsAndLog)
 {
+    const std::string torrc = platform::utf8FromPath(dir / "torrc");
+    testing_support::writeBytes(dir / "torrc", "ExitNodes {US}\n");
     moveRight({"DE = Germany", "NL = Netherlands"});
+    form->pathEdited(window::Field::Executable, "/opt/browser");
+    form->pathEdited(window::Field::Configuration, torrc);
+    form->start();
+    ASSERT_EQ(form->logLines(), Strings{"Nodes: {DE},{NL}"});
     click(List::Catalogue, "SE = Sweden");
     click(List::Chosen, "DE = Germany");
     form->filterTyped("swe");
-    form->pathEdited(window::Field::Executable, "/opt/browser");
     view.take();
 
     form->clearChoice();
@@ -144,6 +151,8 @@ TEST_F(NodeLists, NoneButtonResetsTheChoiceButKeepsPathsAndLog)
     EXPECT_EQ(selected(), "none");
     EXPECT_EQ(form->fieldText(window::Field::Filter), "");
     EXPECT_EQ(form->fieldText(window::Field::Executable), "/opt/browser");
+    EXPECT_EQ(form->fieldText(window::Field::Configuration), torrc);
+    EXPECT_EQ(form->logLines(), Strings{"Nodes: {DE},{NL}"});
 }
 
 } // namespace
