@@ -4,6 +4,7 @@
 #include "settings/ExitValue.h"
 #include "settings/IniDocument.h"
 
+#include <algorithm>
 #include <exception>
 #include <utility>
 
@@ -81,6 +82,14 @@ LoadOutcome loadFile(const std::filesystem::path& folder, LoadOutcome outcome)
     return outcome;
 }
 
+// The window lists the entries sorted, and so writes their codes in order.
+Snapshot snapshotOf(const LoadOutcome& outcome)
+{
+    std::vector<std::string> shown(outcome.chosenEntries.begin(), outcome.chosenEntries.end());
+    std::sort(shown.begin(), shown.end());
+    return {outcome.message.has_value(), exitValue(shown), outcome.executable, outcome.configuration};
+}
+
 // What we could not read we must not overwrite: it would be lost.
 platform::Expected<IniDocument> readForSave(const std::filesystem::path& path)
 {
@@ -115,15 +124,16 @@ LoadOutcome load(const std::filesystem::path& folder, const std::string& current
     outcome.executable = currentExecutable;
     outcome.configuration = currentConfiguration;
     try {
-        return loadFile(folder, outcome);
+        outcome = loadFile(folder, outcome);
     } catch (const std::exception& exception) {
         outcome.fileFound = true;
         outcome.message = message(kRead, platform::failureFrom(exception));
-        return outcome;
     }
+    outcome.snapshot = snapshotOf(outcome);
+    return outcome;
 }
 
-std::optional<std::string> save(const std::filesystem::path& folder,
+std::optional<std::string> save(const std::filesystem::path& folder, const Snapshot&,
     const std::vector<std::string>& chosenEntries, const std::string& executable,
     const std::string& configuration)
 {
@@ -140,6 +150,13 @@ std::optional<std::string> save(const std::filesystem::path& folder,
     } catch (const std::exception& exception) {
         return message(action, platform::failureFrom(exception));
     }
+}
+
+std::optional<std::string> save(const std::filesystem::path& folder,
+    const std::vector<std::string>& chosenEntries, const std::string& executable,
+    const std::string& configuration)
+{
+    return save(folder, Snapshot{}, chosenEntries, executable, configuration);
 }
 
 } // namespace settings
