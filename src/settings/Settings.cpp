@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <tuple>
 #include <utility>
 
 namespace settings {
@@ -101,13 +102,30 @@ platform::Expected<IniDocument> readForSave(const std::filesystem::path& path)
     return IniDocument();
 }
 
-std::optional<platform::Failure> writeDocument(const std::filesystem::path& path, IniDocument& document,
-    const std::vector<std::string>& chosenEntries, const std::string& executable, const std::string& configuration)
+using Setting = std::pair<std::string_view, std::string_view>; // key, value
+
+// After a Load that could not read the file the window showed none of its
+// values: only what the user set since may replace what the file holds.
+std::vector<Setting> settingsToWrite(const Snapshot& atLoad, std::string_view exit, std::string_view executable,
+    std::string_view configuration)
 {
-    const std::string exit = exitValue(chosenEntries);
-    for (const auto& [key, value] : {std::pair(kExitKey, std::string_view(exit)),
-             std::pair(kExecutableKey, std::string_view(executable)),
-             std::pair(kConfigurationKey, std::string_view(configuration))}) {
+    const std::tuple<std::string_view, std::string_view, std::string_view> all[] = {
+        {kExitKey, exit, atLoad.exit},
+        {kExecutableKey, executable, atLoad.executable},
+        {kConfigurationKey, configuration, atLoad.configuration},
+    };
+    std::vector<Setting> settings;
+    for (const auto& [key, value, loaded] : all) {
+        if (!atLoad.unread || value != loaded)
+            settings.emplace_back(key, value);
+    }
+    return settings;
+}
+
+std::optional<platform::Failure> writeDocument(const std::filesystem::path& path, IniDocument& document,
+    const std::vector<Setting>& settings)
+{
+    for (const auto& [key, value] : settings) {
         if (auto failure = unwritable(key, value))
             return failure;
         document.setValue(kSection, key, value);
@@ -133,18 +151,22 @@ LoadOutcome load(const std::filesystem::path& folder, const std::string& current
     return outcome;
 }
 
-std::optional<std::string> save(const std::filesystem::path& folder, const Snapshot&,
+std::optional<std::string> save(const std::filesystem::path& folder, const Snapshot& atLoad,
     const std::vector<std::string>& chosenEntries, const std::string& executable,
     const std::string& configuration)
 {
     const auto path = settingsFile(folder);
     std::string_view action = kCreate;
     try {
+        const std::string exit = exitValue(chosenEntries);
+        const auto settings = settingsToWrite(atLoad, exit, executable, configuration);
         auto document = readForSave(path);
         if (!document)
             return message(kCreate, document.failure());
+        if (settings.empty())
+            return std::nullopt;
         action = kWrite;
-        if (const auto failure = writeDocument(path, document.value(), chosenEntries, executable, configuration))
+        if (const auto failure = writeDocument(path, document.value(), settings))
             return message(kWrite, *failure);
         return std::nullopt;
     } catch (const std::exception& exception) {
