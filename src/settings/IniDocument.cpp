@@ -80,17 +80,23 @@ IniDocument IniDocument::parse(std::string_view bytes)
     else if (!bytes.empty())
         document.m_mark = {};
 
+    // The lines are kept in one text, without their ends.
+    document.m_text.reserve(bytes.size());
     bool lineEndSeen = false;
     std::size_t current = kNoSection;
-    text::LineReader reader(bytes);
+    ::text::LineReader reader(bytes);
     while (const auto read = reader.next()) {
-        Line line{std::string(*read), lineEndAfter(bytes, *read), Kind::Other, kNoSection, {}, {}};
+        Line line{{document.m_text.size(), read->size()}, lineEndAfter(bytes, *read), Kind::Other, kNoSection, {}, {}};
+        document.m_text += *read;
         if (!lineEndSeen && !line.end.empty()) {
             // Lines we add end as the file's own do.
             document.m_lineEnd = line.end;
             lineEndSeen = true;
         }
         const auto trimmed = trim(*read);
+        const auto spanOf = [&](std::string_view part) {
+            return Span{line.text.begin + static_cast<std::size_t>(part.data() - read->data()), part.size()};
+        };
         if (trimmed.empty() || trimmed.front() == ';') {
             // Blank lines and comments are only kept.
         } else if (const auto name = sectionHeader(trimmed)) {
@@ -99,12 +105,12 @@ IniDocument IniDocument::parse(std::string_view bytes)
         } else if (current != kNoSection) {
             line.kind = Kind::Key;
             const auto separator = trimmed.find('=');
-            line.name = trimEnd(trimmed.substr(0, separator));
+            line.name = spanOf(trimEnd(trimmed.substr(0, separator)));
             if (separator != std::string_view::npos)
-                line.value = trimStart(trimmed.substr(separator + 1));
+                line.value = spanOf(trimStart(trimmed.substr(separator + 1)));
         }
         line.section = current;
-        document.m_lines.push_back(std::move(line));
+        document.m_lines.push_back(line);
     }
     return document;
 }
@@ -113,12 +119,12 @@ std::string IniDocument::serialize() const
 {
     std::size_t size = m_mark.size();
     for (const auto& line : m_lines)
-        size += line.text.size() + line.end.size();
+        size += line.text.size + line.end.size();
     std::string bytes;
     bytes.reserve(size);
     bytes += m_mark;
     for (const auto& line : m_lines) {
-        bytes += line.text;
+        bytes += text(line.text);
         bytes += line.end;
     }
     return bytes;
@@ -130,7 +136,7 @@ std::optional<std::string> IniDocument::value(std::string_view section, std::str
     const auto line = found ? findKey(*found, key) : std::nullopt;
     if (!line)
         return std::nullopt;
-    return m_lines[*line].value;
+    return std::string(text(m_lines[*line].value));
 }
 
 std::string IniDocument::value(std::string_view section, std::string_view key,
@@ -145,10 +151,12 @@ void IniDocument::setValue(std::string_view section, std::string_view key, std::
     const std::size_t index = found ? *found : addSection(section);
     if (const auto at = findKey(index, key)) {
         auto& line = m_lines[*at];
-        if (line.value == value)
+        if (text(line.value) == value)
             return;
-        line.text = line.name + '=' + std::string(value);
-        line.value = value;
+        const std::string name(text(line.name));
+        const auto end = line.end;
+        line = keyLine(index, name, value);
+        line.end = end;
         return;
     }
     // After the section's last key, so that the blank lines and comments that
@@ -163,12 +171,20 @@ void IniDocument::setValue(std::string_view section, std::string_view key, std::
         if (line.kind == Kind::Key) {
             anchor = i;
             keySeen = true;
-        } else if (!keySeen && !trim(line.text).empty()) {
+        } else if (!keySeen && !trim(text(line.text)).empty()) {
             anchor = i;
         }
     }
-    insertAfter(anchor, {std::string(key) + '=' + std::string(value), m_lineEnd, Kind::Key, index,
-                            std::string(key), std::string(value)});
+    insertAfter(anchor, keyLine(index, key, value));
+}
+
+// A line "name=value" at the end of m_text, ended as the file's lines are.
+IniDocument::Line IniDocument::keyLine(std::size_t section, std::string_view name, std::string_view value)
+{
+    const std::size_t begin = m_text.size();
+    m_text.append(name).append(1, '=').append(value);
+    return {{begin, m_text.size() - begin}, m_lineEnd, Kind::Key, section, {begin, name.size()},
+        {begin + name.size() + 1, value.size()}};
 }
 
 std::optional<std::size_t> IniDocument::findSection(std::string_view name) const
@@ -192,7 +208,7 @@ std::size_t IniDocument::sectionNamed(std::string_view name)
 std::optional<std::size_t> IniDocument::findKey(std::size_t section, std::string_view key) const
 {
     const auto found = std::find_if(m_lines.begin(), m_lines.end(), [&](const Line& line) {
-        return line.kind == Kind::Key && line.section == section && sameName(line.name, key);
+        return line.kind == Kind::Key && line.section == section && sameName(text(line.name), key);
     });
     if (found == m_lines.end())
         return std::nullopt;
@@ -206,7 +222,9 @@ std::size_t IniDocument::addSection(std::string_view name)
     if (!m_lines.empty() && m_lines.back().end.empty())
         m_lines.back().end = m_lineEnd;
     const std::size_t index = sectionNamed(name);
-    m_lines.push_back({'[' + std::string(name) + ']', m_lineEnd, Kind::Header, index, {}, {}});
+    const std::size_t begin = m_text.size();
+    m_text.append(1, '[').append(name).append(1, ']');
+    m_lines.push_back({{begin, m_text.size() - begin}, m_lineEnd, Kind::Header, index, {}, {}});
     m_lines.push_back({{}, m_lineEnd, Kind::Other, index, {}, {}});
     return index;
 }

@@ -38,15 +38,23 @@ private:
     static constexpr std::size_t kNoSection = static_cast<std::size_t>(-1);
 
     enum class Kind { Other, Header, Key };
+    // Offsets into m_text rather than strings of its own: a large file is
+    // then one block of memory, not one per line.
+    struct Span {
+        std::size_t begin = 0;
+        std::size_t size = 0;
+    };
     struct Line {
-        std::string text;      // without its end
+        Span text;             // without its end
         std::string_view end;  // CR LF, LF, CR, or nothing after the last line
         Kind kind = Kind::Other;
         std::size_t section = kNoSection; // the section the line belongs to
-        std::string name;      // of a key
-        std::string value;     // of a key
+        Span name;             // of a key, within m_text
+        Span value;            // of a key, within m_text
     };
 
+    std::string_view text(Span span) const { return std::string_view(m_text).substr(span.begin, span.size); }
+    Line keyLine(std::size_t section, std::string_view name, std::string_view value);
     std::optional<std::size_t> findSection(std::string_view name) const;
     std::size_t sectionNamed(std::string_view name);
     std::optional<std::size_t> findKey(std::size_t section, std::string_view key) const;
@@ -58,6 +66,7 @@ private:
     std::string_view m_lineEnd = "\r\n"; // for the lines added
     std::vector<std::string> m_sections; // names as first written
     std::vector<Line> m_lines;
+    std::string m_text; // the lines as read, then those changed or added since
 };
 
 } // namespace settings
