@@ -8,8 +8,8 @@
 int main(int argc, char* argv[])
 {
     QApplication application(argc, argv);
-    ui::MainWindow MainForm;
-    MainForm.show();
+    ui::MainWindow window;
+    window.show();
     // Zero-time timers run once the queue of pending events is empty.
     QTimer::singleShot(0, &application, &QApplication::quit);
     return application.exec();
