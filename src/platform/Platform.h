@@ -2,6 +2,7 @@
 
 #include "platform/ContentWriter.h"
 #include "platform/Failure.h"
+#include "platform/Launch.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -44,14 +45,6 @@ LockState probeLock(const std::filesystem::path& lockFile);
 
 // The file a chain of symbolic links ends at; any other path as given.
 std::filesystem::path linkTarget(const std::filesystem::path& path);
-
-// A window of the system's own kind (a HWND on Windows), or 0 for none.
-using NativeWindow = std::uintptr_t;
-
-// Asks the system to open (start) a file, without waiting for it. The path
-// is never interpreted as a command line. Where the system shows something
-// about it, `owner` is its parent window.
-std::optional<Failure> openWithShell(const std::filesystem::path& path, NativeWindow owner = 0);
 
 // The folder holding the running executable.
 std::filesystem::path executableFolder();
