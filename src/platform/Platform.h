@@ -22,6 +22,9 @@ std::string utf8FromPath(const std::filesystem::path& path);
 // The whole content of a file. Others may read it meanwhile, not write it.
 // A missing file fails with `notFound` set.
 Expected<std::string> readFile(const std::filesystem::path& path);
+// The same for a file that is refused beyond `maxSize` bytes, before any of
+// it is read or room is taken for it.
+Expected<std::string> readFile(const std::filesystem::path& path, std::uint64_t maxSize);
 
 // Replaces the content of `path` durably and atomically: a temporary file
 // beside the target is written, flushed to disk and renamed over it. A

@@ -143,10 +143,11 @@ std::optional<Failure> openRegular(const fs::path& path, int access, FileDescrip
 }
 
 // The rest of an open regular file, from where it stands.
-Expected<std::string> readOpen(int fd, const std::string& name, const struct stat& info)
+Expected<std::string> readOpen(int fd, const std::string& name, const struct stat& info,
+    std::uint64_t maxSize = rules::kMaxFileSize)
 {
-    if (static_cast<std::uint64_t>(info.st_size) > rules::kMaxFileSize)
-        return rules::tooLarge(name);
+    if (static_cast<std::uint64_t>(info.st_size) > maxSize)
+        return rules::tooLarge(name, maxSize);
     std::string bytes;
     bytes.reserve(static_cast<std::size_t>(info.st_size));
     char buffer[64 * 1024];
@@ -160,8 +161,8 @@ Expected<std::string> readOpen(int fd, const std::string& name, const struct sta
             return systemFailure(name, errno);
         }
         // The file may grow while it is read.
-        if (bytes.size() + static_cast<std::size_t>(count) > rules::kMaxFileSize)
-            return rules::tooLarge(name);
+        if (bytes.size() + static_cast<std::size_t>(count) > maxSize)
+            return rules::tooLarge(name, maxSize);
         bytes.append(buffer, static_cast<std::size_t>(count));
     }
 }
@@ -439,6 +440,11 @@ std::string utf8FromPath(const fs::path& path)
 
 Expected<std::string> readFile(const fs::path& path)
 {
+    return readFile(path, rules::kMaxFileSize);
+}
+
+Expected<std::string> readFile(const fs::path& path, std::uint64_t maxSize)
+{
     if (rules::holdsNul(path))
         return rules::nulInPath();
     try {
@@ -446,7 +452,7 @@ Expected<std::string> readFile(const fs::path& path)
         struct stat info {};
         if (auto failure = openRegular(path, O_RDONLY, fd, info))
             return *failure;
-        return readOpen(fd.get(), path.string(), info);
+        return readOpen(fd.get(), path.string(), info, maxSize);
     } catch (const std::exception& exception) {
         return failureOf(path.string(), exception);
     }

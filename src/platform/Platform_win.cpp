@@ -233,13 +233,13 @@ DWORD writeAndMove(Handle& file, const fs::path& temporary, const fs::path& targ
 }
 
 // The rest of an open file on a disk, from where it stands.
-Expected<std::string> readOpen(HANDLE file, const fs::path& given)
+Expected<std::string> readOpen(HANDLE file, const fs::path& given, std::uint64_t maxSize = rules::kMaxFileSize)
 {
     std::string bytes;
     LARGE_INTEGER size {};
     if (::GetFileSizeEx(file, &size)) {
-        if (static_cast<std::uint64_t>(size.QuadPart) > rules::kMaxFileSize)
-            return rules::tooLarge(utf8FromPath(given));
+        if (static_cast<std::uint64_t>(size.QuadPart) > maxSize)
+            return rules::tooLarge(utf8FromPath(given), maxSize);
         bytes.reserve(static_cast<std::size_t>(size.QuadPart));
     }
     std::vector<char> buffer(64 * 1024);
@@ -250,8 +250,8 @@ Expected<std::string> readOpen(HANDLE file, const fs::path& given)
         if (count == 0)
             return bytes;
         // The file may grow while it is read.
-        if (bytes.size() + count > rules::kMaxFileSize)
-            return rules::tooLarge(utf8FromPath(given));
+        if (bytes.size() + count > maxSize)
+            return rules::tooLarge(utf8FromPath(given), maxSize);
         bytes.append(buffer.data(), count);
     }
 }
@@ -372,6 +372,11 @@ std::string utf8FromPath(const fs::path& path)
 
 Expected<std::string> readFile(const fs::path& path)
 {
+    return readFile(path, rules::kMaxFileSize);
+}
+
+Expected<std::string> readFile(const fs::path& path, std::uint64_t maxSize)
+{
     if (rules::holdsNul(path))
         return rules::nulInPath();
     try {
@@ -385,7 +390,7 @@ Expected<std::string> readFile(const fs::path& path)
         }
         if (auto failure = checkOnDisk(path, file.get()))
             return *failure;
-        return readOpen(file.get(), path);
+        return readOpen(file.get(), path, maxSize);
     } catch (const std::exception& exception) {
         return failureOf(path, exception);
     }
