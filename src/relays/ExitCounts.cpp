@@ -45,8 +45,11 @@ struct GeoipFile {
 GeoipFile findGeoip(const std::filesystem::path& torrcPath, const std::filesystem::path& systemGeoip)
 {
     GeoipFile file;
-    for (auto& candidate : geoipCandidates(torrcPath, geoipOption(torrcPath), systemGeoip)) {
-        // The file Tor would use is out of reach: another would give wrong counts.
+    const auto option = geoipOption(torrcPath);
+    // The file Tor would use is out of reach: another would give wrong counts.
+    if (option && !mayReadInBackground(platform::pathFromUtf8(*option)))
+        return file;
+    for (auto& candidate : geoipCandidates(torrcPath, option, systemGeoip)) {
         if (!mayReadInBackground(candidate))
             break;
         file.bytes = platform::readFile(candidate, kMaxFileSize);

@@ -59,10 +59,11 @@ private:
 TEST(PlantedDll, BesideTheProgramNeverRunsWhenAnotherProgramAsksForItsControls)
 {
     testing_support::TempDir dir;
-    // The DLL does leave its mark when it is loaded.
+    // The DLL does leave its mark when it is loaded (under a name of its own:
+    // this process prefers Wine's oleacc.dll).
     fs::create_directory(dir / "control");
-    fs::copy_file(QUELLMARK_PLANTED_DLL, dir / "control" / "oleacc.dll");
-    const HMODULE loaded = ::LoadLibraryW((dir / "control" / "oleacc.dll").c_str());
+    fs::copy_file(QUELLMARK_PLANTED_DLL, dir / "control" / "planted.dll");
+    const HMODULE loaded = ::LoadLibraryW((dir / "control" / "planted.dll").c_str());
     ASSERT_NE(loaded, nullptr);
     ::FreeLibrary(loaded);
     ASSERT_TRUE(fs::exists(dir / "control" / "planted-dll-ran"));
