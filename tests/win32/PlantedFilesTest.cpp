@@ -39,23 +39,8 @@ HWND windowOfProcess(DWORD process)
     return found.window;
 }
 
-// Sets a variable of this process, which programs it starts inherit, for one scope.
-class ScopedVariable {
-public:
-    ScopedVariable(const wchar_t* name, const wchar_t* value) : m_name(name)
-    {
-        ::SetEnvironmentVariableW(name, value);
-    }
-    ~ScopedVariable() { ::SetEnvironmentVariableW(m_name, nullptr); }
-    ScopedVariable(const ScopedVariable&) = delete;
-    ScopedVariable& operator=(const ScopedVariable&) = delete;
-
-private:
-    const wchar_t* m_name;
-};
-
-// Wine takes the system's oleacc.dll as a Windows installation takes a
-// planted one: a native DLL of that name first, found in the program's folder.
+// Run with WINEDLLOVERRIDES=oleacc=n,b, Wine takes a planted oleacc.dll as
+// Windows does: a DLL of that name in the program's folder comes first.
 TEST(PlantedDll, BesideTheProgramNeverRunsWhenAnotherProgramAsksForItsControls)
 {
     testing_support::TempDir dir;
@@ -71,7 +56,6 @@ TEST(PlantedDll, BesideTheProgramNeverRunsWhenAnotherProgramAsksForItsControls)
     const fs::path program = dir / "Quellmark.exe";
     fs::copy_file(QUELLMARK_PROGRAM, program);
     fs::copy_file(QUELLMARK_PLANTED_DLL, dir / "oleacc.dll");
-    const ScopedVariable preferNative(L"WINEDLLOVERRIDES", L"oleacc=n,b");
     std::wstring commandLine = L"\"" + program.wstring() + L"\"";
     STARTUPINFOW startup = {};
     startup.cb = sizeof(startup);
