@@ -12,7 +12,6 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace platform {
@@ -144,10 +143,11 @@ std::optional<Failure> openRegular(const fs::path& path, int access, FileDescrip
 }
 
 // The rest of an open regular file, from where it stands.
-Expected<std::string> readOpen(int fd, const std::string& name, const struct stat& info)
+Expected<std::string> readOpen(int fd, const std::string& name, const struct stat& info,
+    std::uint64_t maxSize = rules::kMaxFileSize)
 {
-    if (static_cast<std::uint64_t>(info.st_size) > rules::kMaxFileSize)
-        return rules::tooLarge(name);
+    if (static_cast<std::uint64_t>(info.st_size) > maxSize)
+        return rules::tooLarge(name, maxSize);
     std::string bytes;
     bytes.reserve(static_cast<std::size_t>(info.st_size));
     char buffer[64 * 1024];
@@ -161,8 +161,8 @@ Expected<std::string> readOpen(int fd, const std::string& name, const struct sta
             return systemFailure(name, errno);
         }
         // The file may grow while it is read.
-        if (bytes.size() + static_cast<std::size_t>(count) > rules::kMaxFileSize)
-            return rules::tooLarge(name);
+        if (bytes.size() + static_cast<std::size_t>(count) > maxSize)
+            return rules::tooLarge(name, maxSize);
         bytes.append(buffer, static_cast<std::size_t>(count));
     }
 }
@@ -440,6 +440,11 @@ std::string utf8FromPath(const fs::path& path)
 
 Expected<std::string> readFile(const fs::path& path)
 {
+    return readFile(path, rules::kMaxFileSize);
+}
+
+Expected<std::string> readFile(const fs::path& path, std::uint64_t maxSize)
+{
     if (rules::holdsNul(path))
         return rules::nulInPath();
     try {
@@ -447,7 +452,7 @@ Expected<std::string> readFile(const fs::path& path)
         struct stat info {};
         if (auto failure = openRegular(path, O_RDONLY, fd, info))
             return *failure;
-        return readOpen(fd.get(), path.string(), info);
+        return readOpen(fd.get(), path.string(), info, maxSize);
     } catch (const std::exception& exception) {
         return failureOf(path.string(), exception);
     }
@@ -484,60 +489,6 @@ LockState probeLock(const fs::path& lockFile)
         return LockState::Free;
     }
     return errno == EWOULDBLOCK ? LockState::Held : LockState::Unknown;
-}
-
-std::optional<Failure> openWithShell(const fs::path& path, NativeWindow)
-{
-    if (rules::holdsNul(path))
-        return rules::nulInPath();
-    // Everything the children need is prepared before fork: after it only
-    // async-signal-safe calls are allowed in a threaded program.
-    std::string file = path.string();
-    char* const argv[] = {file.data(), nullptr};
-    int report[2];
-    if (::pipe2(report, O_CLOEXEC) != 0)
-        return systemFailure(file, errno);
-
-    const pid_t child = ::fork();
-    if (child < 0) {
-        const int error = errno;
-        ::close(report[0]);
-        ::close(report[1]);
-        return systemFailure(file, error);
-    }
-    if (child == 0) {
-        // The middle child starts the program in its own session and leaves
-        // at once, so the program is adopted by init and never a zombie.
-        ::close(report[0]);
-        ::setsid();
-        const pid_t program = ::fork();
-        if (program == 0) {
-            const int null = ::open("/dev/null", O_RDONLY);
-            if (null >= 0)
-                ::dup2(null, STDIN_FILENO);
-            ::execv(argv[0], argv);
-            const int error = errno;
-            (void)!::write(report[1], &error, sizeof error);
-            ::_exit(127);
-        }
-        if (program < 0) {
-            const int error = errno;
-            (void)!::write(report[1], &error, sizeof error);
-        }
-        ::_exit(0);
-    }
-    ::close(report[1]);
-    int status = 0;
-    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
-    int error = 0;
-    ssize_t count;
-    while ((count = ::read(report[0], &error, sizeof error)) < 0 && errno == EINTR) {
-    }
-    ::close(report[0]);
-    if (count == static_cast<ssize_t>(sizeof error))
-        return systemFailure(file, error);
-    return std::nullopt;
 }
 
 fs::path executableFolder()

@@ -1,6 +1,7 @@
 #include "platform/Platform.h"
 
 #include "platform/FileRules.h"
+#include "platform/SystemMessage.h"
 #include "platform/TemporaryName.h"
 
 #include <algorithm>
@@ -13,7 +14,6 @@
 #define NOMINMAX
 #endif
 #include <windows.h>
-#include <shellapi.h>
 
 namespace platform {
 
@@ -41,24 +41,6 @@ std::string utf8FromWide(std::wstring_view wide)
     std::string text(static_cast<std::size_t>(length), '\0');
     ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), size, text.data(), length, nullptr, nullptr);
     return text;
-}
-
-// The system's own description of an error code, in the user's language.
-std::string systemMessage(DWORD error)
-{
-    wchar_t* buffer = nullptr;
-    const DWORD length = ::FormatMessageW(
-        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error,
-        0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
-    if (length == 0)
-        return "system error " + std::to_string(error);
-    std::wstring_view text(buffer, length);
-    // Messages end with a line break, which would end up inside a message box line.
-    while (!text.empty() && (text.back() == L'\r' || text.back() == L'\n' || text.back() == L' '))
-        text.remove_suffix(1);
-    std::string message = utf8FromWide(text);
-    ::LocalFree(buffer);
-    return message;
 }
 
 Failure systemFailure(const fs::path& path, DWORD error)
@@ -251,13 +233,13 @@ DWORD writeAndMove(Handle& file, const fs::path& temporary, const fs::path& targ
 }
 
 // The rest of an open file on a disk, from where it stands.
-Expected<std::string> readOpen(HANDLE file, const fs::path& given)
+Expected<std::string> readOpen(HANDLE file, const fs::path& given, std::uint64_t maxSize = rules::kMaxFileSize)
 {
     std::string bytes;
     LARGE_INTEGER size {};
     if (::GetFileSizeEx(file, &size)) {
-        if (static_cast<std::uint64_t>(size.QuadPart) > rules::kMaxFileSize)
-            return rules::tooLarge(utf8FromPath(given));
+        if (static_cast<std::uint64_t>(size.QuadPart) > maxSize)
+            return rules::tooLarge(utf8FromPath(given), maxSize);
         bytes.reserve(static_cast<std::size_t>(size.QuadPart));
     }
     std::vector<char> buffer(64 * 1024);
@@ -268,8 +250,8 @@ Expected<std::string> readOpen(HANDLE file, const fs::path& given)
         if (count == 0)
             return bytes;
         // The file may grow while it is read.
-        if (bytes.size() + count > rules::kMaxFileSize)
-            return rules::tooLarge(utf8FromPath(given));
+        if (bytes.size() + count > maxSize)
+            return rules::tooLarge(utf8FromPath(given), maxSize);
         bytes.append(buffer.data(), count);
     }
 }
@@ -369,31 +351,6 @@ Failure failureOf(const fs::path& given, const std::exception& exception)
     return Failure{utf8FromPath(given) + ": " + exception.what()};
 }
 
-// ShellExecuteW reports failures with its own codes; each has a system error
-// of the same meaning, whose text the system can give.
-DWORD errorFromShellResult(INT_PTR result)
-{
-    switch (result) {
-    case 0:
-        return ERROR_OUTOFMEMORY;
-    case SE_ERR_SHARE:
-        return ERROR_SHARING_VIOLATION;
-    case SE_ERR_ASSOCINCOMPLETE:
-    case SE_ERR_NOASSOC:
-        return ERROR_NO_ASSOCIATION;
-    case SE_ERR_DDETIMEOUT:
-    case SE_ERR_DDEFAIL:
-    case SE_ERR_DDEBUSY:
-        return ERROR_DDE_FAIL;
-    case SE_ERR_DLLNOTFOUND:
-        return ERROR_DLL_NOT_FOUND;
-    default:
-        // SE_ERR_FNF, SE_ERR_PNF, SE_ERR_ACCESSDENIED, SE_ERR_OOM and
-        // ERROR_BAD_FORMAT are system error codes already.
-        return static_cast<DWORD>(result);
-    }
-}
-
 } // namespace
 
 fs::path linkTarget(const fs::path& path)
@@ -415,6 +372,11 @@ std::string utf8FromPath(const fs::path& path)
 
 Expected<std::string> readFile(const fs::path& path)
 {
+    return readFile(path, rules::kMaxFileSize);
+}
+
+Expected<std::string> readFile(const fs::path& path, std::uint64_t maxSize)
+{
     if (rules::holdsNul(path))
         return rules::nulInPath();
     try {
@@ -428,7 +390,7 @@ Expected<std::string> readFile(const fs::path& path)
         }
         if (auto failure = checkOnDisk(path, file.get()))
             return *failure;
-        return readOpen(file.get(), path);
+        return readOpen(file.get(), path, maxSize);
     } catch (const std::exception& exception) {
         return failureOf(path, exception);
     }
@@ -469,17 +431,6 @@ LockState probeLock(const fs::path& lockFile)
         return LockState::Free;
     }
     return ::GetLastError() == ERROR_LOCK_VIOLATION ? LockState::Held : LockState::Unknown;
-}
-
-std::optional<Failure> openWithShell(const fs::path& path, NativeWindow owner)
-{
-    if (rules::holdsNul(path))
-        return rules::nulInPath();
-    const auto result = reinterpret_cast<INT_PTR>(
-        ::ShellExecuteW(reinterpret_cast<HWND>(owner), L"open", path.c_str(), nullptr, nullptr, SW_SHOWNORMAL));
-    if (result <= 32)
-        return systemFailure(path, errorFromShellResult(result));
-    return std::nullopt;
 }
 
 fs::path executableFolder()

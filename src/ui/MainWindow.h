@@ -6,7 +6,6 @@
 #include "window/MainForm.h"
 #include "window/View.h"
 
-#include <QThreadPool>
 #include <QWidget>
 
 #include <array>
@@ -72,9 +71,9 @@ private:
     EntryListModel* model(window::List list) const;
 
     Prompts m_prompts;
-    // Reads Tor's files for the layer; waits for a read still running when
-    // the window goes, after the layer, which then drops its result.
-    QThreadPool m_readers;
+    // Reads Tor's files for the layer; a read still running when the window
+    // goes is abandoned, and its result never delivered.
+    window::DetachedRunner m_readers;
     window::MainForm m_form;
     EntryListModel* m_catalogueModel = nullptr;
     EntryListModel* m_chosenModel = nullptr;

@@ -163,7 +163,7 @@ const Case kCases[] = {
             EXPECT_EQ(c.window.text("checkedSummary"), "Select: AD, ZW");
             EXPECT_EQ(c.window.checkedEntries("catalogue"), (Strings{"AD = Andorra", "ZW = Zimbabwe"}));
         }},
-    {"RightButtonAddsOnlyNewEntriesAndClearsTheChecks",
+    {"AddCheckedAddsOnlyNewEntriesAndClearsTheChecks",
         [](Context& c) {
             c.choose({"DE = Germany"});
             c.choose({"DE = Germany", "AD = Andorra"});
@@ -192,7 +192,7 @@ const Case kCases[] = {
             EXPECT_TRUE(c.window.entries("chosen").empty());
             EXPECT_EQ(c.window.text("chosenCount"), "Nodes: 0");
         }},
-    {"NoneButtonResetsTheChoiceButKeepsPathsAndLog",
+    {"ClearChoiceResetsTheChoiceButKeepsPathsAndLog",
         [](Context& c) {
             writeBytes(c.torrc, kTorrc);
             c.choose({"DE = Germany", "NL = Netherlands"});

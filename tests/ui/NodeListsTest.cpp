@@ -43,7 +43,7 @@ TEST_F(NodeLists, SummaryNamesCheckedCodesInListOrder)
     }
 }
 
-TEST_F(NodeLists, RightButtonAddsOnlyNewEntriesAndClearsEveryCheck)
+TEST_F(NodeLists, AddCheckedAddsOnlyNewEntriesAndClearsEveryCheck)
 {
     moveRight({"DE = Germany"});
     moveRight({"DE = Germany", "AD = Andorra"});
@@ -110,7 +110,7 @@ TEST_F(NodeLists, LeftButtonRemovesExactlyTheCheckedEntries)
     }
 }
 
-TEST_F(NodeLists, NoneButtonResetsTheChoiceButKeepsPathsAndLog)
+TEST_F(NodeLists, ClearChoiceResetsTheChoiceButKeepsPathsAndLog)
 {
     moveRight({"DE = Germany", "NL = Netherlands"});
     clickCheck("catalogue", "SE = Sweden");

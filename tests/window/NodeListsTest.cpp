@@ -71,7 +71,7 @@ TEST_F(NodeLists, EachCheckRepaintsItsRowAndSetsTheSummaryInListOrder)
     EXPECT_TRUE(view.take().empty());
 }
 
-TEST_F(NodeLists, RightButtonAddsNewEntriesInOrderAndClearsEveryCheckAtOnce)
+TEST_F(NodeLists, AddCheckedAddsNewEntriesInOrderAndClearsEveryCheckAtOnce)
 {
     struct Case {
         Strings before;
