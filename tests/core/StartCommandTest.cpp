@@ -5,6 +5,7 @@
 #include "support/Bytes.h"
 #include "support/SystemText.h"
 #include "support/TempDir.h"
+#include "support/Wait.h"
 
 #include <gtest/gtest.h>
 
@@ -148,18 +149,31 @@ TEST(StartCommand, TakesNonAsciiPaths)
     EXPECT_TRUE(fs::is_regular_file(dir.path() / fs::path(u8"Zoë") / fs::path(u8"Tor Browser 日本") / "torrc"));
 }
 
+// A program in `folder` that leaves "started" beside itself when it runs.
+fs::path markingProgram(const fs::path& folder)
+{
+    fs::create_directories(folder);
+#ifdef _WIN32
+    const auto program = folder / "program.exe";
+    fs::copy_file(QUELLMARK_START_MARKER, program);
+#else
+    const auto program = folder / "program";
+    writeBytes(program, "#!/bin/sh\ntouch \"$(dirname \"$0\")/started\"\n");
+    fs::permissions(program, fs::perms::owner_all);
+#endif
+    return program;
+}
+
 // The program's path is checked where it is used, at the launch: like any
 // other path that names no program, after torrc was rewritten.
 TEST(StartCommand, ExecutablePathHoldingANulStartsNothing)
 {
     TempDir dir;
     writeBytes(dir / "torrc", kTorrc);
-    const std::string program = platform::utf8FromPath(dir / "program");
-    writeBytes(dir / "program", "#!/bin/sh\ntouch \"$0-started\"\n");
-    fs::permissions(dir / "program", fs::perms::owner_all);
+    const auto program = markingProgram(dir / "nul");
     torrc::SystemShell shell;
 
-    const auto outcome = torrc::runStart({program + std::string(1, '\0') + "/real/firefox",
+    const auto outcome = torrc::runStart({platform::utf8FromPath(program) + std::string(1, '\0') + "/real/firefox",
                                              platform::utf8FromPath(dir / "torrc"), {"DE = Germany"}},
         shell);
 
@@ -168,6 +182,21 @@ TEST(StartCommand, ExecutablePathHoldingANulStartsNothing)
     EXPECT_TRUE(outcome.selectAll);
     EXPECT_EQ(outcome.logLine, "");
     EXPECT_EQ(readBytes(dir / "torrc"), "# generated\r\nExitNodes {DE}\r\n");
+
+    // A launch started later, of the same kind of program, has run to its
+    // mark: one the NUL path had started would have left its mark by then.
+    const auto control = markingProgram(dir / "control");
+    ASSERT_EQ(torrc::runStart({platform::utf8FromPath(control), platform::utf8FromPath(dir / "torrc"), {}}, shell).message,
+        "");
+    ASSERT_TRUE(testing_support::waitForFile(dir / "control" / "started"));
+    EXPECT_FALSE(fs::exists(dir / "nul" / "started"));
+#ifdef _WIN32
+    // Windows deletes no running program: the folder is cleaned once it ends.
+    EXPECT_TRUE(testing_support::waitUntil([&] {
+        std::error_code inUse;
+        return fs::remove(control, inUse);
+    }));
+#endif
 }
 
 // Running out of memory anywhere in Start is told as the failure of the step
