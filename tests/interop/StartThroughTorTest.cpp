@@ -37,6 +37,7 @@ const char* const kFixtures[] = {
     "windows-crlf-exitnodes",
     "linux-lf",
     "linux-lf-exitnodes",
+    "linux-lf-second-exitnodes", // a second ExitNodes line, continued, and a lower-case one
 };
 
 struct Choice {
