@@ -20,6 +20,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <future>
+#include <iostream>
 #include <random>
 #include <sstream>
 
@@ -287,6 +288,7 @@ TEST(TorAgreesWithStart, OnGeneratedTorrcFiles)
                 ADD_FAILURE() << result.failure;
         }
     }
+    std::cout << accepted << " of " << cases << " files were accepted by Tor before Start (seed " << seed << ")\n";
     EXPECT_EQ(failures, 0) << "cases whose result Tor reads otherwise";
     // Guards against a generator that only makes files Tor refuses.
     EXPECT_GE(accepted * 2, cases) << "only " << accepted << " of " << cases << " files were accepted by Tor before";
