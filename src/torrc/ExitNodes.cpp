@@ -3,6 +3,8 @@
 #include "catalogue/Catalogue.h"
 #include "torrc/TorrcOptions.h"
 
+#include <optional>
+
 namespace torrc {
 
 namespace {
@@ -31,33 +33,31 @@ std::string exitNodeValue(const std::vector<std::string>& chosenEntries)
 
 std::string editExitNodes(TorrcText& text, const std::vector<std::string>& chosenEntries)
 {
-    const auto read = readOptions(text);
     // The line to own is found as it always was, case-sensitive from the
     // first column, so that a file edited before keeps its line in place.
     const std::string option = encodeAscii(kOption, text.encoding);
-    const OptionLine* owned = nullptr;
-    for (const auto& candidate : read.options) {
-        if (text.lines[candidate.firstLine].starts_with(option)) {
-            owned = &candidate;
-            break;
+    std::optional<std::size_t> owned;
+    bool lastValueEnded = false;
+    const bool openAtEnd = forEachOptionIn(text, [&](const OptionLine& read) {
+        // Commented out, a value continues nothing.
+        lastValueEnded = listChange(read.key, kOption) != ListChange::None;
+        if (!owned && text.lines[read.firstLine].starts_with(option)) {
+            owned = read.firstLine;
+            lastValueEnded = true;
+            commentOut(text, read.firstLine + 1, read.lastLine);
+        } else if (lastValueEnded) {
+            commentOut(text, read.firstLine, read.lastLine);
         }
-    }
-    for (const auto& other : read.options) {
-        if (&other == owned)
-            commentOut(text, other.firstLine + 1, other.lastLine);
-        else if (listChange(other.key, kOption) != ListChange::None)
-            commentOut(text, other.firstLine, other.lastLine);
-    }
+    });
 
     const std::string value = exitNodeValue(chosenEntries);
     const std::string_view line
         = value.empty() ? std::string_view() : text.keep(encodeAscii(std::string(kOption) + " " + value, text.encoding));
     if (owned) {
-        text.lines[owned->firstLine] = line;
+        text.lines[*owned] = line;
     } else if (!value.empty()) {
-        const bool lastStaysOpen = read.openAtEnd && listChange(read.options.back().key, kOption) == ListChange::None;
         // An empty line ends a continued value without changing it.
-        if (lastStaysOpen)
+        if (openAtEnd && !lastValueEnded)
             text.lines.emplace_back();
         text.lines.push_back(line);
     }

@@ -49,11 +49,11 @@ std::vector<fs::path> filesIn(const fs::path& folder, const fs::path& pattern)
     return files;
 }
 
-std::vector<fs::path> includedFiles(const fs::path& from, const std::string& value)
+std::vector<fs::path> includedFiles(const fs::path& torrcFolder, const std::string& value)
 {
     fs::path target = platform::pathFromUtf8(value);
     if (target.is_relative())
-        target = from.parent_path() / target;
+        target = torrcFolder / target;
     const fs::path last = target.filename();
     if (isPattern(last.native()))
         return filesIn(target.parent_path(), last);
@@ -63,36 +63,40 @@ std::vector<fs::path> includedFiles(const fs::path& from, const std::string& val
     return {target};
 }
 
-void visitText(const fs::path& file, const TorrcText& text, int depth, const OptionVisit& visit);
+void visitText(const fs::path& torrcFolder, const fs::path& file, const TorrcText& text, int depth,
+    const OptionVisit& visit);
 
-void visitFile(const fs::path& file, int depth, const OptionVisit& visit)
+void visitFile(const fs::path& torrcFolder, const fs::path& file, int depth, const OptionVisit& visit)
 {
     auto text = readTorrc(file);
     if (text.ok())
-        visitText(file, text.value(), depth, visit);
+        visitText(torrcFolder, file, text.value(), depth, visit);
 }
 
-void visitText(const fs::path& file, const TorrcText& text, int depth, const OptionVisit& visit)
+// Tor takes a relative include from its working folder, which Quellmark
+// cannot know; torrc's folder is the likeliest.
+void visitText(const fs::path& torrcFolder, const fs::path& file, const TorrcText& text, int depth,
+    const OptionVisit& visit)
 {
-    for (const auto& option : readOptions(text).options) {
+    forEachOptionIn(text, [&](const OptionLine& option) {
         if (option.key != "%include") {
             visit(file, option, depth > 0);
-            continue;
+            return;
         }
         // Tor reads no UTF-16 file, so such a file includes nothing.
         if (depth >= kMaxDepth || option.value.empty() || text.encoding == Encoding::Utf16LE
             || text.encoding == Encoding::Utf16BE)
-            continue;
-        for (const auto& included : includedFiles(file, option.value))
-            visitFile(included, depth + 1, visit);
-    }
+            return;
+        for (const auto& included : includedFiles(torrcFolder, option.value))
+            visitFile(torrcFolder, included, depth + 1, visit);
+    });
 }
 
 } // namespace
 
 void forEachOption(const fs::path& torrcPath, const TorrcText& text, const OptionVisit& visit)
 {
-    visitText(torrcPath, text, 0, visit);
+    visitText(torrcPath.parent_path(), torrcPath, text, 0, visit);
 }
 
 } // namespace torrc

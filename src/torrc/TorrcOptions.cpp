@@ -6,25 +6,31 @@ namespace torrc {
 
 namespace {
 
-// The line as Tor's parser sees it: CRs gone, and every code unit beyond
-// ASCII one byte that means nothing to the grammar.
-std::string asTorSeesIt(std::string_view line, Encoding encoding)
+bool isUtf16(Encoding encoding)
 {
-    const bool utf16 = encoding == Encoding::Utf16LE || encoding == Encoding::Utf16BE;
-    const std::size_t unit = utf16 ? 2 : 1;
-    std::string seen;
-    seen.reserve(line.size() / unit);
+    return encoding == Encoding::Utf16LE || encoding == Encoding::Utf16BE;
+}
+
+// The line as Tor's parser sees it: CRs gone, and every code unit beyond
+// ASCII one byte that means nothing to the grammar. Most lines need no
+// copy; those that do are made in `buffer`.
+std::string_view asTorSeesIt(std::string_view line, Encoding encoding, std::string& buffer)
+{
+    if (!isUtf16(encoding) && line.find('\r') == std::string_view::npos)
+        return line;
+    const std::size_t unit = isUtf16(encoding) ? 2 : 1;
+    buffer.clear();
     for (std::size_t at = 0; at + unit <= line.size(); at += unit) {
         auto c = static_cast<unsigned char>(line[at]);
-        if (utf16) {
+        if (unit == 2) {
             const auto low = static_cast<unsigned char>(encoding == Encoding::Utf16LE ? line[at] : line[at + 1]);
             const auto high = static_cast<unsigned char>(encoding == Encoding::Utf16LE ? line[at + 1] : line[at]);
             c = high == 0 && low < 0x80 ? low : 0x80;
         }
         if (c != '\r')
-            seen += static_cast<char>(c);
+            buffer += static_cast<char>(c);
     }
-    return seen;
+    return buffer;
 }
 
 bool isBlank(char c)
@@ -39,24 +45,21 @@ std::string_view skipBlanks(std::string_view text)
     return text;
 }
 
-std::string trimEnd(std::string text)
+void trimEnd(std::string& text)
 {
     while (!text.empty() && isBlank(text.back()))
         text.pop_back();
-    return text;
 }
 
 // A quoted value, with the common escapes undone. Tor refuses a file whose
 // quoting is broken, so a rough reading of one does no harm.
-std::string unquoted(std::string_view quoted)
+void unquote(std::string_view quoted, std::string& value)
 {
-    std::string value;
     for (std::size_t at = 1; at < quoted.size() && quoted[at] != '"'; ++at) {
         if (quoted[at] == '\\' && at + 1 < quoted.size())
             ++at;
         value += quoted[at];
     }
-    return value;
 }
 
 // Adds what `rest` gives to a continued value; true when the next line
@@ -86,16 +89,17 @@ bool startOption(std::string_view rest, OptionLine& option)
     while (keyEnd < rest.size() && !isBlank(rest[keyEnd]) && rest[keyEnd] != '#'
         && !(rest[keyEnd] == '\\' && keyEnd + 1 == rest.size()))
         ++keyEnd;
-    option.key = rest.substr(0, keyEnd);
+    option.key.assign(rest.substr(0, keyEnd));
+    option.value.clear();
     rest.remove_prefix(keyEnd);
     while (!rest.empty() && (rest.front() == ' ' || rest.front() == '\t'))
         rest.remove_prefix(1);
     if (!rest.empty() && rest.front() == '"') {
-        option.value = unquoted(rest);
+        unquote(rest, option.value);
         return false;
     }
     if (const auto hash = rest.find('#'); hash != std::string_view::npos) {
-        option.value = rest.substr(0, hash);
+        option.value.assign(rest.substr(0, hash));
         return false;
     }
     return continueValue(rest, option.value);
@@ -111,28 +115,42 @@ bool equalsIgnoringCase(std::string_view a, std::string_view b)
 
 } // namespace
 
+bool forEachOptionIn(const TorrcText& text, const std::function<void(const OptionLine&)>& visit)
+{
+    OptionLine option;
+    bool open = false; // an option is read and not yet visited
+    bool continuing = false;
+    std::string buffer;
+    const auto finish = [&] {
+        trimEnd(option.value);
+        visit(option);
+        open = false;
+    };
+    for (std::size_t i = 0; i < text.lines.size(); ++i) {
+        const std::string_view line = asTorSeesIt(text.lines[i], text.encoding, buffer);
+        if (continuing) {
+            option.lastLine = i;
+            continuing = continueValue(line, option.value);
+        } else {
+            const std::string_view rest = skipBlanks(line);
+            if (rest.empty() || rest.front() == '#')
+                continue;
+            option.firstLine = option.lastLine = i;
+            continuing = startOption(rest, option);
+            open = true;
+        }
+        if (!continuing)
+            finish();
+    }
+    if (open)
+        finish();
+    return continuing;
+}
+
 TorrcOptions readOptions(const TorrcText& text)
 {
     TorrcOptions read;
-    bool continuing = false;
-    for (std::size_t i = 0; i < text.lines.size(); ++i) {
-        const std::string line = asTorSeesIt(text.lines[i], text.encoding);
-        if (continuing) {
-            read.options.back().lastLine = i;
-            continuing = continueValue(line, read.options.back().value);
-            continue;
-        }
-        const std::string_view rest = skipBlanks(line);
-        if (rest.empty() || rest.front() == '#')
-            continue;
-        OptionLine option;
-        option.firstLine = option.lastLine = i;
-        continuing = startOption(rest, option);
-        read.options.push_back(std::move(option));
-    }
-    for (auto& option : read.options)
-        option.value = trimEnd(std::move(option.value));
-    read.openAtEnd = continuing;
+    read.openAtEnd = forEachOptionIn(text, [&read](const OptionLine& option) { read.options.push_back(option); });
     return read;
 }
 

@@ -3,6 +3,7 @@
 #include "torrc/TorrcText.h"
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,12 +26,18 @@ struct TorrcOptions {
     bool openAtEnd = false;
 };
 
-// The options of `text` in file order, cut as Tor cuts them: Tor drops every
+// Calls `visit` for each option of `text` in file order, once its last line
+// is known, cut as Tor cuts them: Tor drops every
 // CR, skips blanks and comment lines, ends a key at a blank or '#', and joins
 // a line ending in a backslash to the next one. Inside such a joined value a
 // comment runs to the line end and the next line joins as well, and an empty
 // line ends the value. A quoted value never continues. Code units beyond
-// ASCII take no part, so UTF-16 text is read by the same rules.
+// ASCII take no part, so UTF-16 text is read by the same rules. The option
+// passed is reused between calls. Returns whether the last option's value
+// runs on past the last line.
+bool forEachOptionIn(const TorrcText& text, const std::function<void(const OptionLine&)>& visit);
+
+// All options at once, for files of a few lines.
 TorrcOptions readOptions(const TorrcText& text);
 
 // What a line with `key` does to Tor's list option `name`: its key is the
