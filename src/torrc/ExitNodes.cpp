@@ -39,15 +39,14 @@ std::string editExitNodes(TorrcText& text, const std::vector<std::string>& chose
     std::optional<std::size_t> owned;
     bool lastValueEnded = false;
     const bool openAtEnd = forEachOptionIn(text, [&](const OptionLine& read) {
-        // Commented out, a value continues nothing.
-        lastValueEnded = listChange(read.key, kOption) != ListChange::None;
-        if (!owned && text.lines[read.firstLine].starts_with(option)) {
+        const bool owns = !owned && text.lines[read.firstLine].starts_with(option);
+        const bool other = !owns && listChange(read.key, kOption) != ListChange::None;
+        if (owns)
             owned = read.firstLine;
-            lastValueEnded = true;
-            commentOut(text, read.firstLine + 1, read.lastLine);
-        } else if (lastValueEnded) {
-            commentOut(text, read.firstLine, read.lastLine);
-        }
+        if (owns || other)
+            commentOut(text, read.firstLine + (owns ? 1 : 0), read.lastLine);
+        // Commented out, a value continues nothing.
+        lastValueEnded = owns || other;
     });
 
     const std::string value = exitNodeValue(chosenEntries);
