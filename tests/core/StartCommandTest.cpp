@@ -170,7 +170,7 @@ TEST(StartCommand, ExecutablePathHoldingANulStartsNothing)
 {
     TempDir dir;
     writeBytes(dir / "torrc", kTorrc);
-    const auto program = markingProgram(dir / "nul");
+    const auto program = markingProgram(dir / "with-nul");
     torrc::SystemShell shell;
 
     const auto outcome = torrc::runStart({platform::utf8FromPath(program) + std::string(1, '\0') + "/real/firefox",
@@ -189,7 +189,7 @@ TEST(StartCommand, ExecutablePathHoldingANulStartsNothing)
     ASSERT_EQ(torrc::runStart({platform::utf8FromPath(control), platform::utf8FromPath(dir / "torrc"), {}}, shell).message,
         "");
     ASSERT_TRUE(testing_support::waitForFile(dir / "control" / "started"));
-    EXPECT_FALSE(fs::exists(dir / "nul" / "started"));
+    EXPECT_FALSE(fs::exists(dir / "with-nul" / "started"));
 #ifdef _WIN32
     // Windows deletes no running program: the folder is cleaned once it ends.
     EXPECT_TRUE(testing_support::waitUntil([&] {
