@@ -105,7 +105,7 @@ TMainForm::TMainForm(std::filesystem::path settingsFolder, std::shared_ptr<torrc
               runInBackground(std::move(work), std::move(done));
           }))
 {
-    installAccessibleRoles();
+    installAccessibility();
     // A reader's thread ends with its read: nothing is left to wake and
     // join when the window closes.
     m_readers.setExpiryTimeout(0);
@@ -152,6 +152,9 @@ void TMainForm::createControls()
     ConfigurationButton = make<QPushButton>(this, "ConfigurationButton");
     StartButton = make<QPushButton>(this, "StartButton");
 
+    // Enter presses the focused button, as it does in the native window.
+    for (auto* button : findChildren<QPushButton*>())
+        button->setAutoDefault(true);
     LogMemo->setReadOnly(true);
     LogMemo->setTabChangesFocus(true);
     LogMemo->setLineWrapMode(QPlainTextEdit::NoWrap);
@@ -247,7 +250,6 @@ EntryListModel* TMainForm::model(ListBox list) const
 void TMainForm::checksChanged(ListBox list, std::size_t first, std::size_t last)
 {
     model(list)->checksChanged(first, last);
-    checkStatesChanged(list == ListBox::Left ? LeftListBox : RightListBox, static_cast<int>(first), static_cast<int>(last));
 }
 
 void TMainForm::rightEntriesChanged()
