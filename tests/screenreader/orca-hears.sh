@@ -46,7 +46,7 @@ stop() {
         sleep 0.1
     done
     kill -KILL "$pid" 2>/dev/null || true
-    wait "$pid" 2>/dev/null || true
+    { wait "$pid"; } 2>/dev/null || true
 }
 cleanup() {
     local pid
@@ -138,7 +138,8 @@ runpy.run_path(program, run_name="__main__")
 ' "$debug_file" "$orca_program" --user-prefs "$work/orca" --debug-file "$debug_file" >"$work/orca.log" 2>&1 &
 pids+=($!)
 : >>"$debug_file"
-wait_until 40 speaks 0 '^Screen reader on' || { cat "$work/orca.log" >&2; fail "Orca did not start"; }
+# On a busy machine Orca takes its time to start.
+wait_until 120 speaks 0 '^Screen reader on' || { cat "$work/orca.log" >&2; fail "Orca did not start"; }
 
 (cd "$work/app" && QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 QT_QPA_PLATFORM=xcb exec ./quellmark) >"$work/program.log" 2>&1 &
 program_pid=$!
