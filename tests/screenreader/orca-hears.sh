@@ -111,6 +111,19 @@ said_after() {
 }
 log_length() { wc -l <"$debug_file"; }
 speaks() { said_after 'SPEECH OUTPUT' "$1" | grep -Eq -- "$2"; }
+# Seconds, by Orca's clock, from the first thing it said after line $1 to
+# the first spoken text matching $2.
+speech_delay() {
+    tail -n +"$(($1 + 1))" "$debug_file" | awk -v pattern="$2" '
+        function seconds(stamp, parts) { split(stamp, parts, ":"); return parts[1] * 3600 + parts[2] * 60 + parts[3] }
+        / - SPEECH OUTPUT: / {
+            text = $0
+            sub(/^[0-9:.]* - SPEECH OUTPUT: *\047/, "", text)
+            sub(/\047( *\{.*\})? *$/, "", text)
+            if (first == "") first = seconds($1)
+            if (text ~ pattern) { printf "%.2f", seconds($1) - first; exit }
+        }'
+}
 brailles() { said_after 'BRAILLE LINE' "$1" | grep -Eq -- "$2"; }
 
 start_virtual_display "$work"
@@ -121,7 +134,8 @@ pids+=($!)
 wait_until 20 test -S "$XDG_RUNTIME_DIR/speech-dispatcher/speechd.sock" || { cat "$work/speech.log" >&2; fail "speech-dispatcher did not start"; }
 # Orca writes its log through a buffer, which would hold back the last thing
 # it said until it had more to say: the log is opened line-buffered instead,
-# by Orca's own interpreter.
+# by Orca's own interpreter. And Orca ends itself when a step of its start
+# takes over 10 s, as on a busy machine: it is given two minutes.
 orca_program=$(command -v orca)
 orca_interpreter=$(sed -n '1s/^#! *//p' "$orca_program")
 $orca_interpreter -c '
@@ -133,6 +147,8 @@ def line_buffered(file, mode="r", *args, **kwargs):
         return plain_open(file, mode, 1)
     return plain_open(file, mode, *args, **kwargs)
 builtins.open = line_buffered
+import orca.settings
+orca.settings.timeoutTime = 120
 sys.argv = sys.argv[2:]
 runpy.run_path(program, run_name="__main__")
 ' "$debug_file" "$orca_program" --user-prefs "$work/orca" --debug-file "$debug_file" >"$work/orca.log" 2>&1 &
@@ -154,8 +170,10 @@ wait_until 10 speaks "$mark" '^Quellmark frame' || fail "Orca did not notice the
 # begin from Start, the last control, whichever it was.
 # Steps: keys | what must follow them. Keys are xdotool key names, or
 # "type:TEXT"; "shell:COMMAND" runs a command instead. What must follow, one
-# or more separated by ";", each within 10 seconds of the keys (a loaded machine is slow):
-#   within S     the checks after it must pass within S seconds instead
+# or more separated by ";", each within 15 seconds of the keys (a busy machine slows Orca down):
+#   within S     what the checks after it wait for must come within S seconds
+#                of Orca's echo of the key, by Orca's own clock: a busy
+#                machine slows Orca down, but not the window's part of it
 #   say RE       Orca speaks a text matching the extended regular expression RE
 #   braille RE   Orca brailles a line matching RE
 #   once TEXT    TEXT is spoken, and by the end of the next step exactly once
@@ -223,7 +241,8 @@ for step in "${steps[@]}"; do
         type:*) xdotool type --delay 100 -- "${keys#type:}" ;;
         *) for key in $keys; do xdotool key -- "$key"; done ;;
     esac
-    deadline=$((pressed + $(microseconds 10)))
+    deadline=$((pressed + $(microseconds 15)))
+    limit=
     pending_once=
     for check in "${checks[@]}"; do
         check=$(trim "$check")
@@ -231,8 +250,16 @@ for step in "${steps[@]}"; do
         kind=${check%% *}
         argument=${check#* }
         case $kind in
-            within) deadline=$((pressed + $(microseconds "$argument"))) ;;
-            say) wait_until_time "$deadline" speaks "$mark" "$argument" || failed "Orca did not say /$argument/ in time" ;;
+            within) limit=$argument ;;
+            say)
+                if ! wait_until_time "$deadline" speaks "$mark" "$argument"; then
+                    failed "Orca did not say /$argument/ in time"
+                elif [[ -n $limit ]]; then
+                    delay=$(speech_delay "$mark" "$argument")
+                    echo "step $number ($keys): /$argument/ said $delay s after the key"
+                    awk -v d="$delay" -v l="$limit" 'BEGIN { exit !(d <= l) }' ||
+                        failed "Orca said /$argument/ $delay s after the key, not within $limit s"
+                fi ;;
             braille) wait_until_time "$deadline" brailles "$mark" "$argument" || failed "Orca did not braille /$argument/ in time" ;;
             once)
                 wait_until_time "$deadline" speaks "$mark" "$(literal "${argument%?}")" || failed "Orca did not say '$argument' in time"
