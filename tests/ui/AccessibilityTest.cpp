@@ -206,7 +206,7 @@ TEST_F(Accessibility, ChecksAndTheButtonsOfTheListsAreAnnounced)
              QTest::keyClick(list("LeftListBox"), Qt::Key_Space);
              QTest::keyClick(list("LeftListBox"), Qt::Key_Space);
          },
-            {"AD = Andorra checked", "AD = Andorra not checked"}, {"AD = Andorra"}},
+            {"AD = Andorra checked", "AD = Andorra not checked"}, {"AD = Andorra", "AD = Andorra"}},
         {"move right", [this] {
              clickCheck("LeftListBox", "SE = Sweden");
              heard = {};
