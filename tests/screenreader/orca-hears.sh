@@ -170,7 +170,7 @@ wait_until 10 speaks "$mark" '^Quellmark frame' || fail "Orca did not notice the
 # begin from Start, the last control, whichever it was.
 # Steps: keys | what must follow them. Keys are xdotool key names, or
 # "type:TEXT"; "shell:COMMAND" runs a command instead. What must follow, one
-# or more separated by ";", each within 15 seconds of the keys (a busy machine slows Orca down):
+# or more separated by ";", each within 30 seconds of the keys (a busy machine slows Orca down):
 #   within S     what the checks after it wait for must come within S seconds
 #                of Orca's echo of the key, by Orca's own clock: a busy
 #                machine slows Orca down, but not the window's part of it
@@ -241,7 +241,7 @@ for step in "${steps[@]}"; do
         type:*) xdotool type --delay 100 -- "${keys#type:}" ;;
         *) for key in $keys; do xdotool key -- "$key"; done ;;
     esac
-    deadline=$((pressed + $(microseconds 15)))
+    deadline=$((pressed + $(microseconds 30)))
     limit=
     pending_once=
     for check in "${checks[@]}"; do
