@@ -318,8 +318,8 @@ TEST_F(Accessibility, TheEntriesThatChangedAndTheCurrentEntryAreRaised)
         std::vector<LONG> children;
     };
     const Case cases[] = {
-        {"a click on a check", [&] { w.clickCheck("LeftListBox", "SE = Sweden"); }, "LeftListBox",
-            EVENT_OBJECT_STATECHANGE, {childOf("LeftListBox", "SE = Sweden")}},
+        {"a click on a check", [&] { w.clickCheck("LeftListBox", "AE = United Arab Emirates"); }, "LeftListBox",
+            EVENT_OBJECT_STATECHANGE, {2}},
         {"Space, twice", [&] { w.spaceOn("LeftListBox", "AE = United Arab Emirates"); w.spaceOn("LeftListBox", "AE = United Arab Emirates"); },
             "LeftListBox", EVENT_OBJECT_STATECHANGE, {2, 2}},
         // The first and the last: not the 246 between, which a reader would queue.
