@@ -107,7 +107,7 @@ TMainForm::TMainForm(std::filesystem::path settingsFolder, std::shared_ptr<torrc
               runInBackground(std::move(work), std::move(done));
           }))
 {
-    installAccessibleRoles();
+    installAccessibility();
     setObjectName(QStringLiteral("MainForm"));
     setWindowTitle(qText(window::kCaption));
     setFixedSize(window::kClientWidth, window::kClientHeight);
@@ -151,6 +151,9 @@ void TMainForm::createControls()
     ConfigurationButton = make<QPushButton>(this, "ConfigurationButton");
     StartButton = make<QPushButton>(this, "StartButton");
 
+    // Enter presses the focused button, as it does in the native window.
+    for (auto* button : findChildren<QPushButton*>())
+        button->setAutoDefault(true);
     LogMemo->setReadOnly(true);
     LogMemo->setTabChangesFocus(true);
     LogMemo->setLineWrapMode(QPlainTextEdit::NoWrap);
@@ -246,7 +249,6 @@ EntryListModel* TMainForm::model(ListBox list) const
 void TMainForm::checksChanged(ListBox list, std::size_t first, std::size_t last)
 {
     model(list)->checksChanged(first, last);
-    checkStatesChanged(list == ListBox::Left ? LeftListBox : RightListBox, static_cast<int>(first), static_cast<int>(last));
 }
 
 void TMainForm::rightEntriesChanged()

@@ -417,6 +417,10 @@ LRESULT MainWindow::notify(NMHDR& header)
     }
     case LVN_ODFINDITEMW:
         return findEntry(*list, reinterpret_cast<NMLVFINDITEMW&>(header));
+    case LVN_ITEMCHANGED:
+        if (m_accessibility)
+            m_accessibility->entryChanged(reinterpret_cast<NMLISTVIEW&>(header));
+        return 0;
     case LVN_GETINFOTIPW: {
         auto& request = reinterpret_cast<NMLVGETINFOTIPW&>(header);
         if (request.iItem >= 0 && static_cast<std::size_t>(request.iItem) < m_form->count(*list))
@@ -578,11 +582,23 @@ std::optional<window::ListBox> MainWindow::listOf(HWND candidate) const
 void MainWindow::checksChanged(window::ListBox list, std::size_t first, std::size_t last)
 {
     checklist::redraw(listControl(list), first, last);
+    if (m_accessibility)
+        m_accessibility->checksChanged(listControl(list), checks(list));
 }
 
 void MainWindow::rightEntriesChanged()
 {
     checklist::setCount(listControl(window::ListBox::Right), m_form->count(window::ListBox::Right));
+    if (m_accessibility)
+        m_accessibility->checksChanged(listControl(window::ListBox::Right), checks(window::ListBox::Right), true);
+}
+
+std::vector<bool> MainWindow::checks(window::ListBox list) const
+{
+    std::vector<bool> all(m_form->count(list));
+    for (std::size_t row = 0; row < all.size(); ++row)
+        all[row] = m_form->checked(list, row);
+    return all;
 }
 
 void MainWindow::labelChanged(window::Label label)

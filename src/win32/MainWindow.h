@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <functional>
 #include <string_view>
@@ -78,6 +79,7 @@ private:
 
     HWND control(std::string_view name) const;
     HWND listControl(window::ListBox list) const;
+    std::vector<bool> checks(window::ListBox list) const;
     HWND editControl(window::Edit edit) const;
     std::optional<window::ListBox> listOf(HWND control) const;
 
