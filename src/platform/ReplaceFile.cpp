@@ -1,0 +1,265 @@
+// How a file is read and replaced, on every system: which way of writing is
+// taken, what is put back, what is cleaned up. The system's part is only the
+// primitives of FilePrimitives.h.
+#include "platform/FilePrimitives.h"
+#include "platform/FileRules.h"
+#include "platform/Platform.h"
+#include "platform/TemporaryName.h"
+
+#include <new>
+
+namespace platform {
+
+namespace fs = std::filesystem;
+using files::Error;
+using files::File;
+using files::Info;
+using files::Kind;
+using files::Place;
+
+namespace files {
+
+Failure describe(const std::string& name, Error error)
+{
+    if (error.code == kLinkOfAnotherUser.code)
+        return Failure{name + ": a link owned by another user; not followed"};
+    if (error.code == kReplacedMeanwhile.code)
+        return Failure{name + ": another file took its place while it was written; nothing was written"};
+    return Failure{name + ": " + reason(error)};
+}
+
+} // namespace files
+
+namespace {
+
+std::optional<Failure> kindFailure(const std::string& name, Kind kind)
+{
+    switch (kind) {
+    case Kind::Regular:
+        return std::nullopt;
+    case Kind::Folder:
+        return files::describe(name, files::isFolder());
+    case Kind::NamedPipe:
+        return rules::notRegular(name, "a named pipe");
+    case Kind::CharacterDevice:
+        return rules::notRegular(name, "a character device");
+    case Kind::BlockDevice:
+        return rules::notRegular(name, "a block device");
+    case Kind::Socket:
+        return rules::notRegular(name, "a socket");
+    case Kind::Special:
+        break;
+    }
+    return rules::notRegular(name, "a special file");
+}
+
+Failure failureOf(const std::string& name, Error error)
+{
+    auto failure = files::describe(name, error);
+    failure.notFound = files::isNotFound(error);
+    return failure;
+}
+
+// The rest of an open regular file, from where it stands. Its size is only
+// a hint: the file may grow while it is read.
+Expected<std::string> readOpen(const File& file, const std::string& name, const Info& info)
+{
+    if (info.size > rules::kMaxFileSize)
+        return rules::tooLarge(name);
+    std::string bytes;
+    bytes.reserve(static_cast<std::size_t>(info.size));
+    std::string buffer(64 * 1024, '\0');
+    for (;;) {
+        std::size_t count = 0;
+        if (const Error error = files::read(file, buffer.data(), buffer.size(), count))
+            return failureOf(name, error);
+        if (count == 0)
+            return bytes;
+        if (bytes.size() + count > rules::kMaxFileSize)
+            return rules::tooLarge(name);
+        bytes.append(buffer.data(), count);
+    }
+}
+
+// Writes the content through a small buffer; the first error stops it.
+Error writeContent(const File& file, const Content& content)
+{
+    Error error;
+    ContentWriter writer([&file, &error](std::string_view bytes) {
+        error = files::writeAll(file, bytes);
+        return !error;
+    });
+    content(writer);
+    writer.finish();
+    return error;
+}
+
+void putBack(const File& file, std::string_view old)
+{
+    (void)(!files::rewind(file) && !files::writeAll(file, old) && !files::truncate(file, old.size())
+        && !files::flush(file));
+}
+
+// Overwrites the file itself, which keeps its owner, rights and every other
+// name it has. A failed write puts the old bytes back; a crash during it can
+// leave the file part new, part old (see docs/RELIABILITY.md).
+std::optional<Failure> rewriteInPlace(const Place& place, const Content& content)
+{
+    File file;
+    Info info;
+    if (const Error error = files::openExisting(place, files::Access::ReadWrite, file, info))
+        return failureOf(place.shown, error);
+    if (auto failure = kindFailure(place.shown, info.kind))
+        return failure;
+    const auto old = readOpen(file, place.shown, info);
+    if (!old)
+        return old.failure();
+    const std::uint64_t size = ContentWriter::countBytes(content);
+    // Room for the new content is taken first: a full disk then stops the
+    // write before any byte has changed.
+    if (size > old.value().size())
+        if (const Error error = files::reserve(file, size))
+            return files::describe(place.shown, error);
+    Error error;
+    try {
+        if (!(error = files::rewind(file)) && !(error = writeContent(file, content)) && !(error = files::truncate(file, size)))
+            error = files::flush(file);
+    } catch (...) {
+        putBack(file, old.value());
+        throw;
+    }
+    if (!error)
+        return std::nullopt;
+    putBack(file, old.value());
+    return files::describe(place.shown, error);
+}
+
+// Removes the temporary on every way out but its rename.
+class TemporaryGuard {
+public:
+    TemporaryGuard(const Place& place, files::Temporary& temporary) : m_place(place), m_temporary(temporary) {}
+    ~TemporaryGuard() { files::discard(m_place, m_temporary); }
+    TemporaryGuard(const TemporaryGuard&) = delete;
+    TemporaryGuard& operator=(const TemporaryGuard&) = delete;
+
+private:
+    const Place& m_place;
+    files::Temporary& m_temporary;
+};
+
+// What a crash or kill of an earlier write left beside the target.
+void removeStaleTemporaries(const Place& place)
+{
+    for (const auto& name : files::namesInFolder(place))
+        if (isTemporaryNameOf(name, place.name))
+            files::removeIfStale(place, name);
+}
+
+std::optional<Failure> replaceAt(const Place& place, const Content& content)
+{
+    const std::string& name = place.shown;
+    Info info;
+    bool exists = false;
+    {
+        // Opening for writing, without truncating, is the one test that
+        // tells whether we may change the file: a rename would ignore its rights.
+        File probe;
+        const Error error = files::openExisting(place, files::Access::Write, probe, info);
+        if (error && !files::isNotFound(error))
+            return files::describe(name, error);
+        exists = !error;
+        if (exists)
+            if (auto failure = kindFailure(name, info.kind))
+                return failure;
+    }
+    // A rename would leave the file's other names with the old content.
+    if (exists && info.links > 1)
+        return rewriteInPlace(place, content);
+
+    files::Temporary temporary;
+    if (const Error error = files::createTemporary(place, temporary)) {
+        if (exists)
+            return rewriteInPlace(place, content);
+        return files::describe("cannot create a file beside " + name, error);
+    }
+    std::optional<Failure> failure;
+    bool inPlace = false;
+    {
+        const TemporaryGuard guard(place, temporary);
+        // Failures name the user's file: the temporary one is gone when they read it.
+        if (exists && files::keepOwner(temporary, info))
+            inPlace = true;
+        else if (Error error = files::setRights(temporary, exists ? &info : nullptr); error
+                 || (error = writeContent(temporary.file, content)) || (error = files::flush(temporary.file))
+                 || (error = files::commit(place, temporary, exists ? &info : nullptr)))
+            failure = files::describe(name, error);
+    }
+    if (inPlace)
+        return rewriteInPlace(place, content);
+    if (failure)
+        return failure;
+    files::syncFolder(place);
+    removeStaleTemporaries(place);
+    return std::nullopt;
+}
+
+Failure failureOf(const std::string& name, const std::exception& exception)
+{
+    if (dynamic_cast<const std::bad_alloc*>(&exception))
+        return files::describe(name, files::noMemory());
+    return Failure{name + ": " + exception.what()};
+}
+
+} // namespace
+
+fs::path linkTarget(const fs::path& path)
+{
+    return files::resolveLinksOf(path);
+}
+
+Expected<std::string> readFile(const fs::path& path)
+{
+    if (rules::holdsNul(path))
+        return rules::nulInPath();
+    const std::string name = utf8FromPath(path);
+    try {
+        Place place;
+        if (const Error error = files::locate(path, place))
+            return failureOf(name, error);
+        File file;
+        Info info;
+        if (const Error error = files::openExisting(place, files::Access::Read, file, info))
+            return failureOf(name, error);
+        if (auto failure = kindFailure(name, info.kind))
+            return *failure;
+        return readOpen(file, name, info);
+    } catch (const std::exception& exception) {
+        return failureOf(name, exception);
+    }
+}
+
+std::optional<Failure> replaceFile(const fs::path& path, std::string_view bytes)
+{
+    return replaceFile(path, [bytes](ContentWriter& writer) { writer.write(bytes); });
+}
+
+std::optional<Failure> replaceFile(const fs::path& path, const Content& content)
+{
+    if (rules::holdsNul(path))
+        return rules::nulInPath();
+    std::string name = utf8FromPath(path);
+    try {
+        Place place;
+        if (const Error error = files::locate(path, place)) {
+            if (files::isNotFound(error))
+                return files::describe("cannot create a file beside " + name, error);
+            return files::describe(name, error);
+        }
+        name = place.shown;
+        return replaceAt(place, content);
+    } catch (const std::exception& exception) {
+        return failureOf(name, exception);
+    }
+}
+
+} // namespace platform
