@@ -83,6 +83,9 @@ struct Info {
     std::uint32_t owner = 0;
     std::uint32_t group = 0;
     std::uint32_t mode = 0;
+    // Opened for writing, and open as a rewrite in place needs it: it may
+    // be rewritten through this very open.
+    bool reusable = false;
 };
 
 inline bool sameFile(const Info& a, const Info& b)
@@ -101,6 +104,8 @@ struct Place {
 };
 
 Error locate(const std::filesystem::path& given, Place& place);
+// What the name in `place` refers to now, a link not followed.
+Error identify(const Place& place, Info& info);
 // The file a chain of symbolic links ends at; any other path as given.
 std::filesystem::path resolveLinksOf(std::filesystem::path path);
 

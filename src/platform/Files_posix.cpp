@@ -153,14 +153,49 @@ void closeNative(Native native)
     ::close(static_cast<int>(native));
 }
 
+// Follows symbolic links to the file they end at, so that a rename there
+// keeps the link. Each link is read through a descriptor of the link itself,
+// so the link whose owner is checked is the one followed; a link of another
+// user is refused, as the kernel refuses one in a sticky folder, since
+// following it would write where that user chose. The folder is kept open:
+// everything after this happens in the folder found here.
 Error locate(const fs::path& given, Place& place)
 {
-    const fs::path target = resolveLinksOf(given);
-    place.shown = target.string();
-    place.folderPath = target.has_parent_path() ? target.parent_path() : fs::path(".");
-    place.name = target.has_filename() ? target.filename() : fs::path(".");
-    place.folder = File(::open(place.folderPath.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-    return place.folder.valid() ? Error{} : lastError();
+    fs::path current = given;
+    for (int depth = 0; depth < 40; ++depth) {
+        place.shown = current.string();
+        place.folderPath = current.has_parent_path() ? current.parent_path() : fs::path(".");
+        place.name = current.has_filename() ? current.filename() : fs::path(".");
+        place.folder = File(::open(place.folderPath.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+        if (!place.folder.valid())
+            return lastError();
+        const File link(::openat(fd(place.folder), place.name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+        struct stat status {};
+        // Anything that stops us here, a missing file included, is met again by the open that follows.
+        if (!link.valid() || ::fstat(fd(link), &status) != 0 || !S_ISLNK(status.st_mode))
+            return {};
+        if (status.st_uid != ::geteuid() && status.st_uid != 0)
+            return kLinkOfAnotherUser;
+        std::string target(static_cast<std::size_t>(status.st_size > 0 ? status.st_size : 0) + 1, '\0');
+        const ssize_t length = ::readlinkat(fd(link), "", target.data(), target.size());
+        if (length < 0)
+            return lastError();
+        if (static_cast<std::size_t>(length) >= target.size())
+            return Error{ENAMETOOLONG}; // changed while it was read
+        target.resize(static_cast<std::size_t>(length));
+        const fs::path next(target);
+        current = next.is_absolute() || !current.has_parent_path() ? next : current.parent_path() / next;
+    }
+    return Error{ELOOP};
+}
+
+Error identify(const Place& place, Info& info)
+{
+    struct stat status {};
+    if (::fstatat(fd(place.folder), place.name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0)
+        return lastError();
+    info = infoOf(status);
+    return {};
 }
 
 // Only a regular file is read or written: a pipe would block the window
@@ -168,13 +203,20 @@ Error locate(const fs::path& given, Place& place)
 // itself from waiting; it is cleared once the file is known to be regular.
 Error openExisting(const Place& place, Access access, File& file, Info& info)
 {
-    const int mode = access == Access::Read ? O_RDONLY : access == Access::Write ? O_WRONLY : O_RDWR;
-    file = File(::openat(fd(place.folder), place.name.c_str(), mode | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    // Links were followed by locate(): one put here since is not.
+    constexpr int kFlags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW;
+    const int mode = access == Access::Read ? O_RDONLY : O_RDWR;
+    file = File(::openat(fd(place.folder), place.name.c_str(), mode | kFlags));
+    info.reusable = access != Access::Read && file.valid();
+    // Writing is what a replace needs: a file we may write but not read is
+    // still replaced, only never rewritten in place.
+    if (!file.valid() && errno == EACCES && access == Access::Write)
+        file = File(::openat(fd(place.folder), place.name.c_str(), O_WRONLY | kFlags));
     struct stat status {};
     if (!file.valid()) {
         const Error error = lastError();
         // A socket, or a pipe no one reads, cannot even be opened: say what it is.
-        if (error.code == ENXIO && ::fstatat(fd(place.folder), place.name.c_str(), &status, 0) == 0
+        if (error.code == ENXIO && ::fstatat(fd(place.folder), place.name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0
             && !S_ISREG(status.st_mode)) {
             info = infoOf(status);
             return {};
@@ -183,7 +225,9 @@ Error openExisting(const Place& place, Access access, File& file, Info& info)
     }
     if (::fstat(fd(file), &status) != 0)
         return lastError();
+    const bool reusable = info.reusable;
     info = infoOf(status);
+    info.reusable = reusable;
     if (info.kind != Kind::Regular)
         return {};
     const int flags = ::fcntl(fd(file), F_GETFL);

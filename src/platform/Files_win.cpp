@@ -102,6 +102,16 @@ Kind kindOf(HANDLE file)
     }
 }
 
+void identityOf(const File& file, Info& info)
+{
+    BY_HANDLE_FILE_INFORMATION information {};
+    if (::GetFileInformationByHandle(handle(file), &information)) {
+        info.links = information.nNumberOfLinks;
+        info.device = information.dwVolumeSerialNumber;
+        info.index = (std::uint64_t(information.nFileIndexHigh) << 32) | information.nFileIndexLow;
+    }
+}
+
 } // namespace
 
 std::string reason(Error error)
@@ -183,12 +193,20 @@ Error openExisting(const Place& place, Access access, File& file, Info& info)
     LARGE_INTEGER size {};
     if (::GetFileSizeEx(handle(file), &size))
         info.size = static_cast<std::uint64_t>(size.QuadPart);
-    BY_HANDLE_FILE_INFORMATION information {};
-    if (::GetFileInformationByHandle(handle(file), &information)) {
-        info.links = information.nNumberOfLinks;
-        info.device = information.dwVolumeSerialNumber;
-        info.index = (std::uint64_t(information.nFileIndexHigh) << 32) | information.nFileIndexLow;
-    }
+    identityOf(file, info);
+    // Only a probe: a handle kept open would stop the rename over the file.
+    if (access == Access::Write)
+        file.reset();
+    return {};
+}
+
+Error identify(const Place& place, Info& info)
+{
+    const File file = fileOf(::CreateFileW(pathOf(place).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+        nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    if (!file.valid())
+        return lastError();
+    identityOf(file, info);
     return {};
 }
 

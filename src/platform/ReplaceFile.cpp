@@ -102,15 +102,22 @@ void putBack(const File& file, std::string_view old)
 
 // Overwrites the file itself, which keeps its owner, rights and every other
 // name it has. A failed write puts the old bytes back; a crash during it can
-// leave the file part new, part old (see docs/RELIABILITY.md).
-std::optional<Failure> rewriteInPlace(const Place& place, const Content& content)
+// leave the file part new, part old (see docs/RELIABILITY.md). `opened` is
+// the file as the replace found it: written through that open where it
+// allows, else it must still be the same file when opened again.
+std::optional<Failure> rewriteInPlace(const Place& place, const Content& content, File& opened, const Info& seen)
 {
-    File file;
-    Info info;
-    if (const Error error = files::openExisting(place, files::Access::ReadWrite, file, info))
-        return failureOf(place.shown, error);
-    if (auto failure = kindFailure(place.shown, info.kind))
-        return failure;
+    File reopened;
+    Info info = seen;
+    if (!seen.reusable) {
+        if (const Error error = files::openExisting(place, files::Access::ReadWrite, reopened, info))
+            return failureOf(place.shown, error);
+        if (auto failure = kindFailure(place.shown, info.kind))
+            return failure;
+        if (!files::sameFile(info, seen))
+            return files::describe(place.shown, files::kReplacedMeanwhile);
+    }
+    const File& file = seen.reusable ? opened : reopened;
     const auto old = readOpen(file, place.shown, info);
     if (!old)
         return old.failure();
@@ -155,31 +162,42 @@ void removeStaleTemporaries(const Place& place)
             files::removeIfStale(place, name);
 }
 
+// The name still refers to the file found at the start: else someone put
+// another file there meanwhile, and the rename would replace that one.
+Error stillTheSame(const Place& place, bool existed, const Info& seen)
+{
+    Info now;
+    const Error error = files::identify(place, now);
+    if (!existed)
+        return error && files::isNotFound(error) ? Error{} : files::kReplacedMeanwhile;
+    if (error)
+        return files::isNotFound(error) ? files::kReplacedMeanwhile : error;
+    return files::sameFile(now, seen) ? Error{} : files::kReplacedMeanwhile;
+}
+
 std::optional<Failure> replaceAt(const Place& place, const Content& content)
 {
     const std::string& name = place.shown;
+    // Opened once: writing it is the one test that tells whether we may
+    // change the file (a rename would ignore its rights), and the file
+    // opened is the one replaced or rewritten, never another put there since.
+    File target;
     Info info;
-    bool exists = false;
-    {
-        // Opening for writing, without truncating, is the one test that
-        // tells whether we may change the file: a rename would ignore its rights.
-        File probe;
-        const Error error = files::openExisting(place, files::Access::Write, probe, info);
-        if (error && !files::isNotFound(error))
-            return files::describe(name, error);
-        exists = !error;
-        if (exists)
-            if (auto failure = kindFailure(name, info.kind))
-                return failure;
-    }
+    const Error opened = files::openExisting(place, files::Access::Write, target, info);
+    if (opened && !files::isNotFound(opened))
+        return files::describe(name, opened);
+    const bool exists = !opened;
+    if (exists)
+        if (auto failure = kindFailure(name, info.kind))
+            return failure;
     // A rename would leave the file's other names with the old content.
     if (exists && info.links > 1)
-        return rewriteInPlace(place, content);
+        return rewriteInPlace(place, content, target, info);
 
     files::Temporary temporary;
     if (const Error error = files::createTemporary(place, temporary)) {
         if (exists)
-            return rewriteInPlace(place, content);
+            return rewriteInPlace(place, content, target, info);
         return files::describe("cannot create a file beside " + name, error);
     }
     std::optional<Failure> failure;
@@ -191,11 +209,12 @@ std::optional<Failure> replaceAt(const Place& place, const Content& content)
             inPlace = true;
         else if (Error error = files::setRights(temporary, exists ? &info : nullptr); error
                  || (error = writeContent(temporary.file, content)) || (error = files::flush(temporary.file))
+                 || (error = stillTheSame(place, exists, info))
                  || (error = files::commit(place, temporary, exists ? &info : nullptr)))
             failure = files::describe(name, error);
     }
     if (inPlace)
-        return rewriteInPlace(place, content);
+        return rewriteInPlace(place, content, target, info);
     if (failure)
         return failure;
     files::syncFolder(place);
