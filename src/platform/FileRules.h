@@ -29,12 +29,12 @@ inline Failure nulInPath()
 // `kind` says what it is instead, for example "a named pipe".
 inline Failure notRegular(const std::string& path, std::string_view kind)
 {
-    return Failure{path + ": not a regular file (" + std::string(kind) + ")"};
+    return Failure{isolated(path) + ": not a regular file (" + std::string(kind) + ")"};
 }
 
 inline Failure tooLarge(const std::string& path)
 {
-    return Failure{path + ": the file is too large (more than 1 GiB)"};
+    return Failure{isolated(path) + ": the file is too large (more than 1 GiB)"};
 }
 
 } // namespace platform::rules

@@ -24,7 +24,7 @@ namespace {
 
 Failure systemFailure(const fs::path& path, DWORD error)
 {
-    return files::describe(utf8FromPath(path), files::Error{error});
+    return Failure{utf8FromPath(path) + ": " + files::reason(files::Error{error})};
 }
 
 // Closes a handle on every path out of a function.

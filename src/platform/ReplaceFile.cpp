@@ -22,10 +22,10 @@ namespace files {
 Failure describe(const std::string& name, Error error)
 {
     if (error.code == kLinkOfAnotherUser.code)
-        return Failure{name + ": a link owned by another user; not followed"};
+        return Failure{isolated(name) + ": a link owned by another user; not followed"};
     if (error.code == kReplacedMeanwhile.code)
-        return Failure{name + ": another file took its place while it was written; nothing was written"};
-    return Failure{name + ": " + reason(error)};
+        return Failure{isolated(name) + ": another file took its place while it was written; nothing was written"};
+    return Failure{isolated(name) + ": " + reason(error)};
 }
 
 } // namespace files
@@ -198,7 +198,7 @@ std::optional<Failure> replaceAt(const Place& place, const Content& content)
     if (const Error error = files::createTemporary(place, temporary)) {
         if (exists)
             return rewriteInPlace(place, content, target, info);
-        return files::describe("cannot create a file beside " + name, error);
+        return Failure{"cannot create a file beside " + isolated(name) + ": " + files::reason(error)};
     }
     std::optional<Failure> failure;
     bool inPlace = false;
@@ -226,7 +226,7 @@ Failure failureOf(const std::string& name, const std::exception& exception)
 {
     if (dynamic_cast<const std::bad_alloc*>(&exception))
         return files::describe(name, files::noMemory());
-    return Failure{name + ": " + exception.what()};
+    return Failure{isolated(name) + ": " + exception.what()};
 }
 
 } // namespace
@@ -271,7 +271,7 @@ std::optional<Failure> replaceFile(const fs::path& path, const Content& content)
         Place place;
         if (const Error error = files::locate(path, place)) {
             if (files::isNotFound(error))
-                return files::describe("cannot create a file beside " + name, error);
+                return Failure{"cannot create a file beside " + isolated(name) + ": " + files::reason(error)};
             return files::describe(name, error);
         }
         name = place.shown;

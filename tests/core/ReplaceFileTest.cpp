@@ -190,7 +190,7 @@ TEST(ReplaceFile, FailuresNameTheReasonAndLeaveEverythingAsItWas)
         ASSERT_TRUE(reader.is_open());
         const auto failure = platform::replaceFile(dir / "torrc", "new");
         ASSERT_TRUE(failure);
-        EXPECT_TRUE(failure->text.starts_with(platform::utf8FromPath(dir / "torrc") + ": ")) << failure->text;
+        EXPECT_TRUE(failure->text.starts_with(platform::isolated(platform::utf8FromPath(dir / "torrc")) + ": ")) << failure->text;
     }
 #else
     // POSIX only: a write fault that even root meets (Windows has no such limit).
@@ -199,7 +199,7 @@ TEST(ReplaceFile, FailuresNameTheReasonAndLeaveEverythingAsItWas)
         const testing_support::FileSizeLimit limit(4);
         const auto failure = platform::replaceFile(dir / "torrc", "new and longer");
         ASSERT_TRUE(failure);
-        EXPECT_EQ(failure->text, (dir / "torrc").string() + ": File too large");
+        EXPECT_EQ(failure->text, platform::isolated((dir / "torrc").string()) + ": File too large");
     }
 #endif
     EXPECT_EQ(readBytes(dir / "torrc"), "old bytes");
@@ -237,6 +237,22 @@ TEST(ReadFile, FailuresNameTheReason)
 #ifdef _WIN32
     ::CloseHandle(server);
 #endif
+}
+
+// A name holding a right-to-left override would make the system's reason
+// after it read backwards: the name is isolated, exactly once, and the
+// reason follows it as it is.
+TEST(ReadFile, NameInAFailureCannotReorderTheReason)
+{
+    TempDir dir;
+    const std::string name = platform::utf8FromPath(dir.path()) + "/\u202Etorrc";
+    const auto read = platform::readFile(platform::pathFromUtf8(name));
+    ASSERT_FALSE(read.ok());
+    EXPECT_EQ(read.failure().text, "\u2068" + name + "\u2069: " + system_text::fileNotFound());
+    const auto written = platform::replaceFile(platform::pathFromUtf8(name + "/torrc"), "new");
+    ASSERT_TRUE(written);
+    EXPECT_TRUE(written->text.ends_with(" \u2068" + name + "/torrc\u2069: " + system_text::pathNotFound()))
+        << written->text;
 }
 
 TEST(ReadFile, ReadsWhileAnotherProgramReads)

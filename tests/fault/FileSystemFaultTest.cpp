@@ -72,7 +72,7 @@ TEST_P(FileSystemFault, WriteFailsWithTheSystemsReasonAndTheOldFileStays)
     const auto message = rewrite.run(file);
 
     ASSERT_TRUE(message.has_value());
-    EXPECT_EQ(*message, rewrite.failPrefix + file.string() + ": " + std::strerror(fault.error));
+    EXPECT_EQ(*message, rewrite.failPrefix + platform::isolated(file.string()) + ": " + std::strerror(fault.error));
     EXPECT_EQ(hex(readBytes(file)), hex(before));
     EXPECT_EQ(tmpfs.listing(), listing);
 }
@@ -98,7 +98,7 @@ TEST(FileSystemFault, DiskFullPartWayThroughALargeFileLeavesItIntact)
         const auto message = rewrite.run(file);
 
         ASSERT_TRUE(message.has_value()) << rewrite.name;
-        EXPECT_EQ(*message, rewrite.failPrefix + file.string() + ": " + std::strerror(ENOSPC));
+        EXPECT_EQ(*message, rewrite.failPrefix + platform::isolated(file.string()) + ": " + std::strerror(ENOSPC));
         EXPECT_TRUE(readBytes(file) == before) << rewrite.name << ": the old file changed";
         EXPECT_EQ(tmpfs.listing(), rewrite.fileName) << rewrite.name;
     }

@@ -181,7 +181,7 @@ TEST_P(HostileTarget, IsRefusedOrRewrittenKeepingItsOwnerAndNames)
             EXPECT_EQ(hex(readBytes(entry.path())), hex(rewrite.after)) << entry.path().filename();
         return;
     }
-    const std::string expected = file.string() + ": " + hostile.reason;
+    const std::string expected = platform::isolated(file.string()) + ": " + hostile.reason;
     EXPECT_EQ(message, rewrite.readFailPrefix + expected);
     EXPECT_EQ(untouched(file), stateBefore);
     if (rewrite.load) {
@@ -326,7 +326,7 @@ TEST_F(AnotherUser, CannotLeadAReadOrWriteIntoTheUsersFilesByALink)
     for (const Rewrite& rewrite : fault_testing::rewrites()) {
         SCOPED_TRACE(rewrite.name);
         const auto link = linkOwnedBy(rewrite.fileName, kDaemon);
-        const std::string expected = link.string() + ": a link owned by another user; not followed";
+        const std::string expected = platform::isolated(link.string()) + ": a link owned by another user; not followed";
 
         EXPECT_EQ(runAsNobody(rewrite.run, link), rewrite.readFailPrefix + expected);
         if (rewrite.load) {
@@ -428,7 +428,7 @@ TEST_F(AnotherUser, CannotSwapTorrcForALinkBetweenReadAndWrite)
             linkOwnedBy("torrc", kDaemon);
         });
 
-    EXPECT_EQ(message, torrc.string() + ": a link owned by another user; not followed");
+    EXPECT_EQ(message, platform::isolated(torrc.string()) + ": a link owned by another user; not followed");
     EXPECT_EQ(untouched(victimFile), victimBefore);
     EXPECT_EQ(readBytes(victimFile), "the user's own file\n");
     EXPECT_EQ(shared.listing(), "torrc");
@@ -456,7 +456,7 @@ TEST_F(AnotherUser, CannotSwapTheFileWhileItIsWritten)
             must(::chown(torrc.c_str(), kDaemon, kNoGroup) == 0, "chown swapped torrc");
         });
 
-    EXPECT_EQ(message, torrc.string() + ": another file took its place while it was written; nothing was written");
+    EXPECT_EQ(message, platform::isolated(torrc.string()) + ": another file took its place while it was written; nothing was written");
     EXPECT_EQ(readBytes(torrc), "the other user's file\n");
     EXPECT_EQ(readBytes(shared / "moved away"), "ExitNodes {US}\n");
     EXPECT_EQ(shared.listing(), "moved away torrc");
