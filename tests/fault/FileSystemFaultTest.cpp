@@ -3,6 +3,7 @@
 // file, and one mounted read-only.
 #include "PrivateTmpfs.h"
 #include "Rewrites.h"
+#include "SkipOutsideCi.h"
 
 #include "support/Bytes.h"
 
@@ -58,7 +59,7 @@ TEST_P(FileSystemFault, WriteFailsWithTheSystemsReasonAndTheOldFileStays)
     const auto& [rewrite, fault] = GetParam();
     auto mounted = PrivateTmpfs::mount(kSize);
     if (auto* why = std::get_if<std::string>(&mounted))
-        GTEST_SKIP() << "no tmpfs can be mounted here: " << *why;
+        QUELLMARK_SKIP_OUTSIDE_CI("no tmpfs can be mounted here: " << *why);
     const auto& tmpfs = *std::get<std::unique_ptr<PrivateTmpfs>>(mounted);
     std::cout << "[  tmpfs   ] " << kSize / 1024 << " KiB mounted " << PrivateTmpfs::how() << '\n';
 
@@ -89,7 +90,7 @@ TEST(FileSystemFault, DiskFullPartWayThroughALargeFileLeavesItIntact)
     for (const auto& rewrite : fault_testing::rewrites()) {
         auto mounted = PrivateTmpfs::mount(kLargeSize);
         if (auto* why = std::get_if<std::string>(&mounted))
-            GTEST_SKIP() << "no tmpfs can be mounted here: " << *why;
+            QUELLMARK_SKIP_OUTSIDE_CI("no tmpfs can be mounted here: " << *why);
         const auto& tmpfs = *std::get<std::unique_ptr<PrivateTmpfs>>(mounted);
         const auto file = tmpfs.path() / rewrite.fileName;
         const std::string before = fault_testing::grownTo(rewrite, kLargeSize * 5 / 8);
@@ -110,7 +111,7 @@ TEST(FileSystemFault, RewriteSucceedsOnceThereIsRoom)
     for (const auto& rewrite : fault_testing::rewrites()) {
         auto mounted = PrivateTmpfs::mount(kSize);
         if (auto* why = std::get_if<std::string>(&mounted))
-            GTEST_SKIP() << "no tmpfs can be mounted here: " << *why;
+            QUELLMARK_SKIP_OUTSIDE_CI("no tmpfs can be mounted here: " << *why);
         const auto& tmpfs = *std::get<std::unique_ptr<PrivateTmpfs>>(mounted);
         const auto file = tmpfs.path() / rewrite.fileName;
         writeBytes(file, rewrite.before);

@@ -4,6 +4,7 @@
 // the command that touches it in the program (Start, Save, and Load where
 // the program reads it at start), and the bytes and owners are checked after.
 #include "Rewrites.h"
+#include "SkipOutsideCi.h"
 
 #include "platform/Platform.h"
 
@@ -162,7 +163,7 @@ TEST_P(HostileTarget, IsRefusedOrRewrittenKeepingItsOwnerAndNames)
 {
     const auto& [rewrite, hostile] = GetParam();
     if (hostile.asNobody && ::geteuid() != 0)
-        GTEST_SKIP() << "only root can give files to other users";
+        QUELLMARK_SKIP_OUTSIDE_CI("only root can give files to other users");
     const TempDir dir;
     const auto file = dir / rewrite.fileName;
     hostile.arrange(dir.path(), file, rewrite.before);
@@ -295,7 +296,7 @@ protected:
     void SetUp() override
     {
         if (::geteuid() != 0)
-            GTEST_SKIP() << "only root can act as two users";
+            QUELLMARK_SKIP_OUTSIDE_CI("only root can act as two users");
         // The shared folder belongs to the other user; everyone may write it.
         must(::chown(shared.path().c_str(), kDaemon, kNoGroup) == 0 && ::chmod(shared.path().c_str(), 0777) == 0,
             "chown shared folder");
