@@ -25,17 +25,22 @@ struct Error {
 // Refusals of our own, beside the system's codes (which never take these).
 inline constexpr Error kLinkOfAnotherUser{0xE0000001u};
 inline constexpr Error kReplacedMeanwhile{0xE0000002u};
+inline constexpr Error kInUse{0xE0000003u};
 
 // The system's own words for an error, in the user's language.
 std::string reason(Error error);
 // "<name>: <reason>", for the system's errors and ours alike.
 Failure describe(const std::string& name, Error error);
 bool isNotFound(Error error);
-// Windows: another program holds the file for a moment; never elsewhere.
-bool isBusy(Error error);
 Error noMemory();
 // What opening a folder as a file is reported as.
 Error isFolder();
+
+#ifdef _WIN32
+// The name a system call is given for `path`: a long full path in the form
+// that lifts the 260-character limit, anything else as it is.
+std::wstring systemName(const std::filesystem::path& path);
+#endif
 
 // A descriptor or a handle, closed when it goes.
 using Native = std::intptr_t;
@@ -104,6 +109,9 @@ struct Place {
 };
 
 Error locate(const std::filesystem::path& given, Place& place);
+// Windows: another program has the file open in a way that stops this
+// access or a rename over it; never elsewhere, where opens do not exclude.
+bool isBusy(const Place& place, Error error);
 // What the name in `place` refers to now, a link not followed.
 Error identify(const Place& place, Info& info);
 // The file a chain of symbolic links ends at; any other path as given.

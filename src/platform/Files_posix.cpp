@@ -133,7 +133,7 @@ bool isNotFound(Error error)
     return error.code == ENOENT || error.code == ENOTDIR;
 }
 
-bool isBusy(Error)
+bool isBusy(const Place&, Error)
 {
     return false;
 }

@@ -1,6 +1,7 @@
 #include "platform/FilePrimitives.h"
 #include "platform/TemporaryName.h"
 #include "platform/WideText.h"
+#include "platform/WindowsPath.h"
 
 #include <algorithm>
 #include <string>
@@ -36,6 +37,7 @@ fs::path pathOf(const Place& place)
     return place.folderPath / place.name;
 }
 
+
 // The system's own description of an error code, in the user's language.
 std::string systemMessage(DWORD error)
 {
@@ -58,10 +60,10 @@ std::string systemMessage(DWORD error)
 // Any other path is used as given.
 fs::path resolveLink(const fs::path& path)
 {
-    const DWORD attributes = ::GetFileAttributesW(path.c_str());
+    const DWORD attributes = ::GetFileAttributesW(systemName(path).c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_REPARSE_POINT))
         return path;
-    const File target = fileOf(::CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+    const File target = fileOf(::CreateFileW(systemName(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
         nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
     if (!target.valid())
         return path;
@@ -114,6 +116,22 @@ void identityOf(const File& file, Info& info)
 
 } // namespace
 
+std::wstring systemName(const fs::path& path)
+{
+    const std::wstring& given = path.native();
+    if (given.size() < windows_path::kShortLimit)
+        return given;
+    DWORD length = ::GetFullPathNameW(given.c_str(), 0, nullptr, nullptr);
+    if (length == 0)
+        return given;
+    std::wstring full(length, L'\0');
+    length = ::GetFullPathNameW(given.c_str(), length, full.data(), nullptr);
+    if (length == 0 || length >= full.size())
+        return given;
+    full.resize(length);
+    return windows_path::longForm(full);
+}
+
 std::string reason(Error error)
 {
     return systemMessage(error.code);
@@ -124,9 +142,17 @@ bool isNotFound(Error error)
     return error.code == ERROR_FILE_NOT_FOUND || error.code == ERROR_PATH_NOT_FOUND;
 }
 
-bool isBusy(Error error)
+bool isBusy(const Place& place, Error error)
 {
-    return error.code == ERROR_SHARING_VIOLATION;
+    if (error.code == ERROR_SHARING_VIOLATION || error.code == ERROR_LOCK_VIOLATION)
+        return true;
+    if (error.code != ERROR_ACCESS_DENIED)
+        return false;
+    // A rename over a file open without delete sharing is refused as access
+    // denied, like a lack of rights: asking for delete access tells them apart.
+    const File probe = fileOf(::CreateFileW(systemName(pathOf(place)).c_str(), DELETE,
+        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    return !probe.valid() && ::GetLastError() == ERROR_SHARING_VIOLATION;
 }
 
 Error noMemory()
@@ -170,7 +196,7 @@ Error openExisting(const Place& place, Access access, File& file, Info& info)
         // A rename would succeed over a read-only file, and so would opening
         // it for writing where the system lets an administrator through: the
         // attribute is the user's "do not change", so it is checked first.
-        const DWORD attributes = ::GetFileAttributesW(path.c_str());
+        const DWORD attributes = ::GetFileAttributesW(systemName(path).c_str());
         if (attributes == INVALID_FILE_ATTRIBUTES)
             return lastError();
         if (attributes & FILE_ATTRIBUTE_READONLY)
@@ -184,7 +210,7 @@ Error openExisting(const Place& place, Access access, File& file, Info& info)
             rights = GENERIC_READ | GENERIC_WRITE;
         }
     }
-    file = fileOf(::CreateFileW(path.c_str(), rights, sharing, nullptr, OPEN_EXISTING, flags, nullptr));
+    file = fileOf(::CreateFileW(systemName(path).c_str(), rights, sharing, nullptr, OPEN_EXISTING, flags, nullptr));
     if (!file.valid())
         return lastError();
     info.kind = kindOf(handle(file));
@@ -202,7 +228,7 @@ Error openExisting(const Place& place, Access access, File& file, Info& info)
 
 Error identify(const Place& place, Info& info)
 {
-    const File file = fileOf(::CreateFileW(pathOf(place).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+    const File file = fileOf(::CreateFileW(systemName(pathOf(place)).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
         nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
     if (!file.valid())
         return lastError();
@@ -263,7 +289,7 @@ Error createTemporary(const Place& place, Temporary& temporary)
 {
     for (int attempt = 0; attempt < 100; ++attempt) {
         const fs::path name = temporaryNameFor(place.name);
-        temporary.file = fileOf(::CreateFileW((place.folderPath / name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+        temporary.file = fileOf(::CreateFileW(systemName(place.folderPath / name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
             FILE_ATTRIBUTE_NORMAL, nullptr));
         if (temporary.file.valid()) {
             temporary.name = name;
@@ -298,9 +324,9 @@ Error commit(const Place& place, Temporary& temporary, const Info* original)
     // takes the temporary's attributes, so they are carried over first.
     constexpr DWORD kKept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE
         | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
-    if (original && (original->mode & kKept) && !::SetFileAttributesW(written.c_str(), original->mode & kKept))
+    if (original && (original->mode & kKept) && !::SetFileAttributesW(systemName(written).c_str(), original->mode & kKept))
         return lastError();
-    if (!::MoveFileExW(written.c_str(), pathOf(place).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+    if (!::MoveFileExW(systemName(written).c_str(), systemName(pathOf(place)).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
         return lastError();
     temporary.name.clear();
     return {};
@@ -310,7 +336,7 @@ void discard(const Place& place, Temporary& temporary)
 {
     temporary.file.reset();
     if (!temporary.name.empty())
-        ::DeleteFileW((place.folderPath / temporary.name).c_str());
+        ::DeleteFileW(systemName(place.folderPath / temporary.name).c_str());
     temporary.name.clear();
 }
 
@@ -321,7 +347,7 @@ std::vector<fs::path> namesInFolder(const Place& place)
 {
     std::vector<fs::path> names;
     WIN32_FIND_DATAW found {};
-    const HANDLE search = ::FindFirstFileW((place.folderPath / L"*").c_str(), &found);
+    const HANDLE search = ::FindFirstFileW(systemName(place.folderPath / L"*").c_str(), &found);
     if (search == INVALID_HANDLE_VALUE)
         return names;
     do {
@@ -336,7 +362,7 @@ std::vector<fs::path> namesInFolder(const Place& place)
 // and stays.
 void removeIfStale(const Place& place, const fs::path& name)
 {
-    ::DeleteFileW((place.folderPath / name).c_str());
+    ::DeleteFileW(systemName(place.folderPath / name).c_str());
 }
 
 } // namespace platform::files

@@ -3,6 +3,7 @@
 #include "platform/FilePrimitives.h"
 #include "platform/FileRules.h"
 #include "platform/WideText.h"
+#include "platform/WindowsPath.h"
 
 #include <algorithm>
 #include <new>
@@ -81,7 +82,7 @@ DWORD errorFromShellResult(INT_PTR result)
 // hold every name: the conversion is made here, UTF-8 to UTF-16 and back.
 fs::path pathFromUtf8(const std::string& text)
 {
-    return fs::path(wide(text));
+    return fs::path(wide(windows_path::withoutQuotes(text)));
 }
 
 std::string utf8FromPath(const fs::path& path)
@@ -95,7 +96,7 @@ LockState probeLock(const fs::path& lockFile)
     // same lock, and sharing everything keeps Tor and others unaffected.
     constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
     const Handle file(
-        ::CreateFileW(lockFile.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+        ::CreateFileW(files::systemName(lockFile).c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file.valid()) {
         const DWORD error = ::GetLastError();
         return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? LockState::Free : LockState::Unknown;

@@ -6,7 +6,9 @@
 #include "platform/Platform.h"
 #include "platform/TemporaryName.h"
 
+#include <chrono>
 #include <new>
+#include <thread>
 
 namespace platform {
 
@@ -23,6 +25,8 @@ Failure describe(const std::string& name, Error error)
 {
     if (error.code == kLinkOfAnotherUser.code)
         return Failure{isolated(name) + ": a link owned by another user; not followed"};
+    if (error.code == kInUse.code)
+        return Failure{isolated(name) + ": the file is in use by another program; close it, then press Start again."};
     if (error.code == kReplacedMeanwhile.code)
         return Failure{isolated(name) + ": another file took its place while it was written; nothing was written"};
     return Failure{isolated(name) + ": " + reason(error)};
@@ -81,6 +85,20 @@ Expected<std::string> readOpen(const File& file, const std::string& name, const 
     }
 }
 
+// Another program (a scanner, an indexer, a backup) often holds a file for
+// a moment: the step is tried again for about 1.4 s in all before the
+// program is taken to hold it for good.
+template <typename Step>
+Error retriedWhileBusy(const Place& place, Step step)
+{
+    Error error = step();
+    for (int attempt = 1; attempt <= 10 && error && files::isBusy(place, error); ++attempt) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(25 * attempt));
+        error = step();
+    }
+    return error;
+}
+
 // Writes the content through a small buffer; the first error stops it.
 Error writeContent(const File& file, const Content& content)
 {
@@ -111,7 +129,7 @@ std::optional<Failure> rewriteInPlace(const Place& place, const Content& content
     Info info = seen;
     if (!seen.reusable) {
         if (const Error error = files::openExisting(place, files::Access::ReadWrite, reopened, info))
-            return failureOf(place.shown, error);
+            return failureOf(place.shown, files::isBusy(place, error) ? files::kInUse : error);
         if (auto failure = kindFailure(place.shown, info.kind))
             return failure;
         if (!files::sameFile(info, seen))
@@ -183,9 +201,9 @@ std::optional<Failure> replaceAt(const Place& place, const Content& content)
     // opened is the one replaced or rewritten, never another put there since.
     File target;
     Info info;
-    const Error opened = files::openExisting(place, files::Access::Write, target, info);
+    const Error opened = retriedWhileBusy(place, [&] { return files::openExisting(place, files::Access::Write, target, info); });
     if (opened && !files::isNotFound(opened))
-        return files::describe(name, opened);
+        return files::describe(name, files::isBusy(place, opened) ? files::kInUse : opened);
     const bool exists = !opened;
     if (exists)
         if (auto failure = kindFailure(name, info.kind))
@@ -204,14 +222,24 @@ std::optional<Failure> replaceAt(const Place& place, const Content& content)
     bool inPlace = false;
     {
         const TemporaryGuard guard(place, temporary);
+        const auto commit = [&] {
+            if (const Error error = stillTheSame(place, exists, info))
+                return error;
+            return files::commit(place, temporary, exists ? &info : nullptr);
+        };
         // Failures name the user's file: the temporary one is gone when they read it.
         if (exists && files::keepOwner(temporary, info))
             inPlace = true;
         else if (Error error = files::setRights(temporary, exists ? &info : nullptr); error
                  || (error = writeContent(temporary.file, content)) || (error = files::flush(temporary.file))
-                 || (error = stillTheSame(place, exists, info))
-                 || (error = files::commit(place, temporary, exists ? &info : nullptr)))
-            failure = files::describe(name, error);
+                 || (error = retriedWhileBusy(place, commit))) {
+            // Held still, yet perhaps open to writers: then the file itself
+            // can take the new content.
+            if (exists && files::isBusy(place, error))
+                inPlace = true;
+            else
+                failure = files::describe(name, error);
+        }
     }
     if (inPlace)
         return rewriteInPlace(place, content, target, info);
