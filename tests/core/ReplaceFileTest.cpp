@@ -308,9 +308,10 @@ TEST(ReplaceFile, ReadsAndWritesPastTheClassicPathLimit)
 {
     TempDir dir;
     fs::path folder = dir.path();
-    while (folder.native().size() < 290)
+    while (folder.native().size() < 300)
         folder /= std::wstring(40, L'd');
-    fs::create_directories(fs::path(L"\\\\?\\" + folder.native()));
+    // Wine does not enforce the limit, so the folders can be made as they are.
+    fs::create_directories(folder);
     const auto path = folder / L"torrc";
     ASSERT_GT(path.native().size(), 300u);
     ASSERT_FALSE(platform::replaceFile(path, "ExitNodes {DE}\r\n"));
@@ -319,7 +320,6 @@ TEST(ReplaceFile, ReadsAndWritesPastTheClassicPathLimit)
     EXPECT_EQ(bytes.value(), "ExitNodes {DE}\r\n");
     ASSERT_FALSE(platform::replaceFile(path, "ExitNodes {NL}\r\n"));
     EXPECT_EQ(platform::readFile(path).value(), "ExitNodes {NL}\r\n");
-    fs::remove_all(fs::path(L"\\\\?\\" + dir.path().native()) / std::wstring(40, L'd'));
 }
 #endif
 
