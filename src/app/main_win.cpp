@@ -1,10 +1,13 @@
 #include "win32/MainWindow.h"
+#include "win32/SystemFunctions.h"
 #include "win32/WideText.h"
 
 #include <exception>
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int show)
 {
+    // Before any window or dialog exists: they load DLLs by name.
+    win32::loadDllsFromSystemFolderOnly();
     try {
         win32::MainWindow window({}, win32::Prompts::system());
         window.show(show);

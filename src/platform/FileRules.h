@@ -32,9 +32,12 @@ inline Failure notRegular(const std::string& path, std::string_view kind)
     return Failure{isolated(path) + ": not a regular file (" + std::string(kind) + ")"};
 }
 
-inline Failure tooLarge(const std::string& path)
+inline Failure tooLarge(const std::string& path, std::uint64_t maxSize = kMaxFileSize)
 {
-    return Failure{isolated(path) + ": the file is too large (more than 1 GiB)"};
+    constexpr std::uint64_t kMiB = std::uint64_t(1) << 20;
+    const bool inGiB = maxSize % (kMiB << 10) == 0;
+    const std::string limit = inGiB ? std::to_string(maxSize >> 30) + " GiB" : std::to_string(maxSize / kMiB) + " MiB";
+    return Failure{isolated(path) + ": the file is too large (more than " + limit + ")"};
 }
 
 } // namespace platform::rules

@@ -1,4 +1,5 @@
 #include "platform/FilePrimitives.h"
+#include "platform/SystemMessage.h"
 #include "platform/TemporaryName.h"
 #include "platform/WideText.h"
 #include "platform/WindowsPath.h"
@@ -37,24 +38,6 @@ fs::path pathOf(const Place& place)
     return place.folderPath / place.name;
 }
 
-
-// The system's own description of an error code, in the user's language.
-std::string systemMessage(DWORD error)
-{
-    wchar_t* buffer = nullptr;
-    const DWORD length = ::FormatMessageW(
-        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error,
-        0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
-    if (length == 0)
-        return "system error " + std::to_string(error);
-    std::wstring_view text(buffer, length);
-    // Messages end with a line break, which would end up inside a message box line.
-    while (!text.empty() && (text.back() == L'\r' || text.back() == L'\n' || text.back() == L' '))
-        text.remove_suffix(1);
-    std::string message = utf8(text);
-    ::LocalFree(buffer);
-    return message;
-}
 
 // A symbolic link is replaced at the file it leads to, so the link survives.
 // Any other path is used as given.
@@ -134,7 +117,7 @@ std::wstring systemName(const fs::path& path)
 
 std::string reason(Error error)
 {
-    return systemMessage(error.code);
+    return platform::systemMessage(error.code);
 }
 
 bool isNotFound(Error error)

@@ -2,6 +2,7 @@
 
 #include "platform/ContentWriter.h"
 #include "platform/Failure.h"
+#include "platform/Launch.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -23,6 +24,9 @@ std::string utf8FromPath(const std::filesystem::path& path);
 // The whole content of a file. Others may read it meanwhile, not write it.
 // A missing file fails with `notFound` set.
 Expected<std::string> readFile(const std::filesystem::path& path);
+// The same for a file that is refused beyond `maxSize` bytes, before any of
+// it is read or room is taken for it.
+Expected<std::string> readFile(const std::filesystem::path& path, std::uint64_t maxSize);
 
 // Replaces the content of `path` durably and atomically: a temporary file
 // beside the target is written, flushed to disk and renamed over it. A
@@ -49,14 +53,6 @@ LockState probeLock(const std::filesystem::path& lockFile);
 
 // The file a chain of symbolic links ends at; any other path as given.
 std::filesystem::path linkTarget(const std::filesystem::path& path);
-
-// A window of the system's own kind (a HWND on Windows), or 0 for none.
-using NativeWindow = std::uintptr_t;
-
-// Asks the system to open (start) a file, without waiting for it. The path
-// is never interpreted as a command line. Where the system shows something
-// about it, `owner` is its parent window.
-std::optional<Failure> openWithShell(const std::filesystem::path& path, NativeWindow owner = 0);
 
 // The folder holding the running executable.
 std::filesystem::path executableFolder();

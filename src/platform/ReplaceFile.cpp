@@ -66,10 +66,11 @@ Failure failureOf(const std::string& name, Error error)
 
 // The rest of an open regular file, from where it stands. Its size is only
 // a hint: the file may grow while it is read.
-Expected<std::string> readOpen(const File& file, const std::string& name, const Info& info)
+Expected<std::string> readOpen(const File& file, const std::string& name, const Info& info,
+    std::uint64_t maxSize = rules::kMaxFileSize)
 {
-    if (info.size > rules::kMaxFileSize)
-        return rules::tooLarge(name);
+    if (info.size > maxSize)
+        return rules::tooLarge(name, maxSize);
     std::string bytes;
     bytes.reserve(static_cast<std::size_t>(info.size));
     std::string buffer(64 * 1024, '\0');
@@ -79,8 +80,8 @@ Expected<std::string> readOpen(const File& file, const std::string& name, const 
             return failureOf(name, error);
         if (count == 0)
             return bytes;
-        if (bytes.size() + count > rules::kMaxFileSize)
-            return rules::tooLarge(name);
+        if (bytes.size() + count > maxSize)
+            return rules::tooLarge(name, maxSize);
         bytes.append(buffer.data(), count);
     }
 }
@@ -266,6 +267,11 @@ fs::path linkTarget(const fs::path& path)
 
 Expected<std::string> readFile(const fs::path& path)
 {
+    return readFile(path, rules::kMaxFileSize);
+}
+
+Expected<std::string> readFile(const fs::path& path, std::uint64_t maxSize)
+{
     if (rules::holdsNul(path))
         return rules::nulInPath();
     const std::string name = utf8FromPath(path);
@@ -279,7 +285,7 @@ Expected<std::string> readFile(const fs::path& path)
             return failureOf(name, error);
         if (auto failure = kindFailure(name, info.kind))
             return *failure;
-        return readOpen(file, name, info);
+        return readOpen(file, name, info, maxSize);
     } catch (const std::exception& exception) {
         return failureOf(name, exception);
     }

@@ -2,6 +2,7 @@
 
 #include "platform/Platform.h"
 #include "relays/GeoipLocation.h"
+#include "relays/NetworkPath.h"
 #include "torrc/TorrcText.h"
 
 #include <exception>
@@ -44,8 +45,14 @@ struct GeoipFile {
 GeoipFile findGeoip(const std::filesystem::path& torrcPath, const std::filesystem::path& systemGeoip)
 {
     GeoipFile file;
-    for (auto& candidate : geoipCandidates(torrcPath, geoipOption(torrcPath), systemGeoip)) {
-        file.bytes = platform::readFile(candidate);
+    const auto option = geoipOption(torrcPath);
+    // The file Tor would use is out of reach: another would give wrong counts.
+    if (option && !mayReadInBackground(platform::pathFromUtf8(*option)))
+        return file;
+    for (auto& candidate : geoipCandidates(torrcPath, option, systemGeoip)) {
+        if (!mayReadInBackground(candidate))
+            break;
+        file.bytes = platform::readFile(candidate, kMaxFileSize);
         file.path = std::move(candidate);
         if (file.bytes || !file.bytes.failure().notFound)
             break;
@@ -55,10 +62,13 @@ GeoipFile findGeoip(const std::filesystem::path& torrcPath, const std::filesyste
 
 ExitCounts read(const std::filesystem::path& torrcPath, const std::filesystem::path& systemGeoip)
 {
+    // Nothing the user pressed asks for these reads: a torrc on a share shows no counts.
+    if (!mayReadInBackground(torrcPath))
+        return withState(ExitCounts::State::NotFound);
     // Names converted as every other text: a narrow path would bring the C++
     // library's locale conversions into the Windows program.
     const auto consensusPath = torrcPath.parent_path() / platform::pathFromUtf8(std::string(kConsensusFile));
-    auto consensusBytes = platform::readFile(consensusPath);
+    auto consensusBytes = platform::readFile(consensusPath, kMaxFileSize);
     if (!consensusBytes) {
         if (consensusBytes.failure().notFound)
             return withState(ExitCounts::State::NotFound);

@@ -4,12 +4,17 @@
 #include "relays/Geoip.h"
 
 #include <filesystem>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <string>
 #include <string_view>
 
 namespace relays {
+
+// Tor's consensus and geoip files are a few MB; anything past this is not one
+// of them, and is refused before it takes the memory.
+inline constexpr std::uint64_t kMaxFileSize = std::uint64_t(64) << 20;
 
 // How many relays of each country may carry traffic out of Tor, by the
 // consensus Tor keeps on disk.

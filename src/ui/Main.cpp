@@ -16,7 +16,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
-#include <QThreadPool>
 #include <QTimer>
 
 namespace {
@@ -100,15 +99,15 @@ TMainForm::TMainForm(std::filesystem::path settingsFolder, std::shared_ptr<torrc
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
               | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint)
     , m_prompts(std::move(prompts))
+    , m_readers([this](std::function<void()> done) {
+        QMetaObject::invokeMethod(this, std::move(done), Qt::QueuedConnection);
+    })
     , m_form(*this, servicesFor(std::move(settingsFolder), std::move(shell),
           [this](std::function<void()> work, std::function<void()> done) {
               runInBackground(std::move(work), std::move(done));
           }))
 {
     installAccessibleRoles();
-    // A reader's thread ends with its read: nothing is left to wake and
-    // join when the window closes.
-    m_readers.setExpiryTimeout(0);
     setObjectName(QStringLiteral("MainForm"));
     setWindowTitle(qText(window::kCaption));
     setFixedSize(window::kClientWidth, window::kClientHeight);
@@ -305,10 +304,11 @@ void TMainForm::focusEdit(Edit edit, bool selectAll)
 void TMainForm::runInBackground(std::function<void()> work, std::function<void()> done)
 {
     QTimer::singleShot(0, this, [this, work = std::move(work), done = std::move(done)]() mutable {
-        m_readers.start([this, work = std::move(work), done = std::move(done)]() mutable {
-            work();
-            QMetaObject::invokeMethod(this, std::move(done), Qt::QueuedConnection);
-        });
+        try {
+            m_readers.run(std::move(work), done);
+        } catch (const std::exception&) {
+            done(); // no thread to read with: no counts, and the next path is read again
+        }
     });
 }
 

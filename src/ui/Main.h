@@ -5,7 +5,6 @@
 #include "window/MainForm.h"
 #include "window/View.h"
 
-#include <QThreadPool>
 #include <QWidget>
 
 #include <filesystem>
@@ -65,9 +64,9 @@ private:
     EntryListModel* model(window::ListBox list) const;
 
     Prompts m_prompts;
-    // Reads Tor's files for the layer; waits for a read still running when
-    // the window goes, after the layer, which then drops its result.
-    QThreadPool m_readers;
+    // Reads Tor's files for the layer; a read still running when the window
+    // goes is abandoned, and its result never delivered.
+    window::DetachedRunner m_readers;
     window::TMainForm m_form;
     EntryListModel* m_leftModel = nullptr;
     EntryListModel* m_rightModel = nullptr;

@@ -1,5 +1,6 @@
 #include "win32/Accessibility.h"
 
+#include "win32/SystemFunctions.h"
 #include "win32/WideText.h"
 
 #include <atomic>
@@ -21,41 +22,19 @@ constexpr LONG kPolite = 1;
 // Not in the headers for the Windows 7 this program also runs on.
 constexpr DWORD kLiveRegionChanged = 0x8019;
 
-// The few functions of the accessibility DLLs, loaded on first use.
-struct Ole {
-    HRESULT(WINAPI* coInitializeEx)(LPVOID, DWORD) = nullptr;
-    HRESULT(WINAPI* coCreateInstance)(REFCLSID, LPUNKNOWN, DWORD, REFIID, LPVOID*) = nullptr;
-    HRESULT(WINAPI* createStdAccessibleObject)(HWND, LONG, REFIID, void**) = nullptr;
-    LRESULT(WINAPI* lresultFromObject)(REFIID, WPARAM, LPUNKNOWN) = nullptr;
-    BSTR(WINAPI* sysAllocString)(const OLECHAR*) = nullptr;
-};
-
-template <typename Function>
-bool load(Function& function, const wchar_t* library, const char* name)
-{
-    HMODULE module = ::LoadLibraryW(library);
-    if (!module)
-        return false;
-    function = reinterpret_cast<Function>(reinterpret_cast<void*>(::GetProcAddress(module, name)));
-    return function != nullptr;
-}
+using Ole = OleFunctions;
 
 // Null where a DLL or function is missing. The window's thread joins COM
 // here, as the objects handed out are marshalled through it.
 const Ole* ole()
 {
     static const Ole* loaded = []() -> const Ole* {
-        static Ole functions;
-        const bool complete = load(functions.coInitializeEx, L"ole32.dll", "CoInitializeEx")
-            && load(functions.coCreateInstance, L"ole32.dll", "CoCreateInstance")
-            && load(functions.createStdAccessibleObject, L"oleacc.dll", "CreateStdAccessibleObject")
-            && load(functions.lresultFromObject, L"oleacc.dll", "LresultFromObject")
-            && load(functions.sysAllocString, L"oleaut32.dll", "SysAllocString");
-        if (!complete)
+        const Ole* functions = oleFunctions();
+        if (!functions)
             return nullptr;
-        const HRESULT joined = functions.coInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+        const HRESULT joined = functions->coInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
         // Another mode chosen earlier on this thread serves as well.
-        return SUCCEEDED(joined) || joined == RPC_E_CHANGED_MODE ? &functions : nullptr;
+        return SUCCEEDED(joined) || joined == RPC_E_CHANGED_MODE ? functions : nullptr;
     }();
     return loaded;
 }

@@ -1,14 +1,9 @@
 #include "win32/Dpi.h"
 
+#include "win32/SystemFunctions.h"
+
 namespace win32 {
 namespace {
-
-template <typename Function>
-Function user32Function(const char* name)
-{
-    static const HMODULE user32 = ::GetModuleHandleW(L"user32.dll");
-    return reinterpret_cast<Function>(reinterpret_cast<void*>(::GetProcAddress(user32, name)));
-}
 
 UINT systemDpi()
 {
@@ -22,8 +17,7 @@ UINT systemDpi()
 
 UINT windowDpi(HWND window)
 {
-    using GetDpiForWindowFunction = UINT(WINAPI*)(HWND);
-    static const auto getDpiForWindow = user32Function<GetDpiForWindowFunction>("GetDpiForWindow");
+    const auto getDpiForWindow = dpiFunctions().getDpiForWindow;
     if (getDpiForWindow) {
         if (const UINT dpi = getDpiForWindow(window))
             return dpi;
@@ -33,8 +27,7 @@ UINT windowDpi(HWND window)
 
 SIZE outerSize(int width, int height, DWORD style, DWORD exStyle, UINT dpi)
 {
-    using AdjustFunction = BOOL(WINAPI*)(LPRECT, DWORD, BOOL, DWORD, UINT);
-    static const auto adjustForDpi = user32Function<AdjustFunction>("AdjustWindowRectExForDpi");
+    const auto adjustForDpi = dpiFunctions().adjustWindowRectExForDpi;
     RECT rect = {0, 0, width, height};
     if (!adjustForDpi || !adjustForDpi(&rect, style, FALSE, exStyle, dpi))
         ::AdjustWindowRectEx(&rect, style, FALSE, exStyle);
@@ -43,8 +36,7 @@ SIZE outerSize(int width, int height, DWORD style, DWORD exStyle, UINT dpi)
 
 HFONT createMessageFont(UINT dpi)
 {
-    using ParametersFunction = BOOL(WINAPI*)(UINT, UINT, PVOID, UINT, UINT);
-    static const auto parametersForDpi = user32Function<ParametersFunction>("SystemParametersInfoForDpi");
+    const auto parametersForDpi = dpiFunctions().systemParametersInfoForDpi;
     NONCLIENTMETRICSW metrics = {};
     metrics.cbSize = sizeof(metrics);
     if (parametersForDpi && parametersForDpi(SPI_GETNONCLIENTMETRICS, sizeof(metrics), &metrics, 0, dpi))

@@ -18,8 +18,8 @@ trap 'rm -rf -- "$work"' EXIT
 mkdir "$work/run" "$work/trace"
 cd "$work/run"
 
-# Relative paths are taken from the current folder, as typed; the last two
-# start with "-", which a program that takes options would misread.
+# The last two hold names that start with "-", which a program that takes
+# options would misread.
 paths=(
     "$work/run/Tor Browser/start tor browser"
     "$work/run/it's \"quoted\"/firefox"
@@ -27,8 +27,8 @@ paths=(
     "$work/run/\$(touch pwned)/\`touch pwned\`"
     "$work/run/a > out & b | c */* ?"
     "$work/run/Zoë/日本語 firefox"
-    "-n"
-    "--help/-rf x"
+    "$work/run/-n"
+    "$work/run/--help/-rf x"
 )
 for path in "${paths[@]}"; do
     mkdir -p -- "$(dirname -- "$path")"

@@ -6,15 +6,16 @@
 # settings saved on close. The browser's path holds what a shell would act
 # on, so the trace also shows that exactly that file was started.
 #
-# Usage: no-network.sh QUELLMARK CLOSE_WINDOW
+# Usage: no-network.sh QUELLMARK CLOSE_WINDOW LAYOUT_POINT
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/trace-lib.sh"
 source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/virtual-display.sh"
 
-[[ $# -eq 2 ]] || fail "usage: no-network.sh QUELLMARK CLOSE_WINDOW"
+[[ $# -eq 3 ]] || fail "usage: no-network.sh QUELLMARK CLOSE_WINDOW LAYOUT_POINT"
 program=$1
 close_window=$2
-require_tools strace Xvfb xdotool
+read -r client_width client_height start_x start_y < <("$3" Start) || fail "the layout has no Start button"
+require_tools strace Xvfb xdotool xwininfo
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/quellmark-network.XXXXXX")
 xvfb_pid=
@@ -51,11 +52,22 @@ for _ in $(seq 300); do
     sleep 0.2
 done
 [[ -n $window ]] || { cat "$work/program.log" >&2; fail "no window named Quellmark appeared within 60 s"; }
-sleep 1
+# A click reaches the button once the window is mapped at its full size.
+shown=
+for _ in $(seq 300); do
+    info=$(xwininfo -id "$window" 2>/dev/null) || true
+    if grep -q 'Map State: IsViewable' <<<"$info" && grep -q "Width: $client_width\$" <<<"$info" &&
+        grep -q "Height: $client_height\$" <<<"$info"; then
+        shown=yes
+        break
+    fi
+    sleep 0.1
+done
+[[ -n $shown ]] || fail "the window was not shown at ${client_width}x${client_height} within 30 s"
 
 # The browser leaves its mark in its own folder ("${0%/*}").
 started=$(dirname -- "$browser")/started
-xdotool mousemove --window "$window" 676 329 click 1
+xdotool mousemove --window "$window" "$start_x" "$start_y" click 1
 for _ in $(seq 200); do
     [[ ! -e $started ]] || break
     sleep 0.1

@@ -3,14 +3,21 @@
 # Usage: program-file.sh OBJDUMP PROGRAM
 objdump=$1
 program=$2
-size=$(wc -c <"$program")
+size=$(wc -c <"$program") || exit 1
 echo "size: $size bytes"
 status=0
 if [ "$size" -ge 1048576 ]; then
     echo "larger than 1 MiB" >&2
     status=1
 fi
-for dll in $("$objdump" -p "$program" | sed -n 's/^[[:space:]]*DLL Name: //p'); do
+# An objdump that fails, or reads no import table, would pass every check below.
+headers=$("$objdump" -p "$program") || { echo "objdump could not read $program" >&2; exit 1; }
+dlls=$(printf '%s\n' "$headers" | sed -n 's/^[[:space:]]*DLL Name: //p')
+if ! printf '%s\n' "$dlls" | grep -qix 'kernel32.dll'; then
+    echo "no import of KERNEL32.dll found: the import list was not read" >&2
+    exit 1
+fi
+for dll in $dlls; do
     echo "imports: $dll"
     case $(echo "$dll" | tr '[:upper:]' '[:lower:]') in
         kernel32.dll | user32.dll | gdi32.dll | comctl32.dll | comdlg32.dll | shell32.dll | msvcrt.dll) ;;

@@ -1,5 +1,6 @@
 #include "relays/ExitCounts.h"
 #include "relays/GeoipLocation.h"
+#include "relays/NetworkPath.h"
 
 #include "platform/Platform.h"
 
@@ -261,5 +262,81 @@ TEST(ExitCounts, ARelativeGeoipPathIsTakenFromTheDataFolder)
     EXPECT_EQ(candidates[0], std::filesystem::path("/tb/Browser/TorBrowser/Data/Tor/sub/geoip"));
     EXPECT_EQ(candidates[2], std::filesystem::path("/tb/Browser/TorBrowser/Tor/geoip"));
 }
+
+} // namespace
+
+namespace {
+
+TEST(ExitCounts, NetworkAndDevicePathsAreKnownByTheirForm)
+{
+    struct Case {
+        std::string_view path;
+        bool networkOrDevice;
+    };
+    const Case cases[] = {
+        {"C:\\Tor Browser\\Browser\\TorBrowser\\Data\\Tor\\torrc", false},
+        {"c:/Tor/torrc", false},
+        {"\\\\?\\C:\\Tor\\torrc", false},
+        {"\\??\\D:\\Tor\\torrc", false},
+        {"\\Tor\\torrc", false},
+        {"Tor\\torrc", false},
+        {"\\\\host\\share\\Data\\Tor\\torrc", true},
+        {"//host/share/Data/Tor/torrc", true},
+        {"\\\\127.0.0.1\\share\\torrc", true},
+        {"\\\\?\\UNC\\host\\share\\torrc", true},
+        {"\\??\\UNC\\host\\share\\torrc", true},
+        {"\\\\.\\C:\\Tor\\torrc", true},
+        {"\\\\.\\pipe\\torrc", true},
+        {"\\\\?\\GLOBALROOT\\Device\\Mup\\host\\share\\torrc", true},
+        {"\\\\?\\Volume{01234567-89ab-cdef-0123-456789abcdef}\\torrc", true},
+    };
+    for (const auto& [path, networkOrDevice] : cases)
+        EXPECT_EQ(relays::namesNetworkOrDevice(path), networkOrDevice) << path;
+}
+
+// Tor's files are a few MB: a larger one (here sparse, so the test takes no
+// room) is a read failure, found before any of it is read.
+TEST(ExitCounts, AFileBeyondTheLimitIsUnreadable)
+{
+    for (const std::string_view which : {"consensus", "geoip"}) {
+        TorBrowser browser;
+        browser.consensus();
+        browser.geoip(browser.dataFolder / "geoip", "DE");
+        const auto large = which == "consensus" ? browser.dataFolder / kConsensusFile : browser.dataFolder / "geoip";
+        std::filesystem::resize_file(large, relays::kMaxFileSize + 1);
+        const auto counts = browser.read();
+        EXPECT_EQ(counts.state, State::Unreadable) << which;
+        EXPECT_TRUE(counts.problem.ends_with(platform::isolated(platform::utf8FromPath(large)) + ": the file is too large (more than 64 MiB)"))
+            << which << ": " << counts.problem;
+    }
+    // At the limit, the file is read: here it is no consensus, and says so.
+    TorBrowser browser;
+    browser.geoip(browser.dataFolder / "geoip", "DE");
+    writeBytes(browser.dataFolder / kConsensusFile, "");
+    std::filesystem::resize_file(browser.dataFolder / kConsensusFile, relays::kMaxFileSize);
+    const auto counts = browser.read();
+    EXPECT_EQ(counts.state, State::Unreadable);
+    EXPECT_EQ(counts.problem.find("too large"), std::string::npos) << counts.problem;
+}
+
+#ifdef _WIN32
+// Wine has no shares to open; the device form of a local path shows the same
+// rule at work: the files are there, and are not read.
+TEST(ExitCounts, AreNeverReadThroughANetworkOrDevicePath)
+{
+    TorBrowser browser;
+    browser.consensus();
+    browser.geoip(browser.dataFolder / "geoip", "DE");
+    ASSERT_EQ(browser.read().state, State::Counted);
+    const auto device = platform::pathFromUtf8("\\\\.\\" + platform::utf8FromPath(browser.torrc));
+    EXPECT_EQ(relays::readExitCounts(device, browser.system).state, State::NotFound);
+
+    // A GeoIPFile line that names a device path is not passed over for another file.
+    const auto named = browser.dir / "elsewhere/geoip";
+    browser.geoip(named, "AA");
+    writeBytes(browser.torrc, "GeoIPFile \\\\.\\" + platform::utf8FromPath(named) + "\n");
+    EXPECT_EQ(browser.read().state, State::NotFound);
+}
+#endif
 
 } // namespace
