@@ -311,7 +311,7 @@ TEST(ExitCounts, AFileBeyondTheLimitIsUnreadable)
         std::filesystem::resize_file(large, relays::kMaxFileSize + 1);
         const auto counts = browser.read();
         EXPECT_EQ(counts.state, State::Unreadable) << which;
-        EXPECT_TRUE(counts.problem.ends_with(platform::utf8FromPath(large) + ": the file is too large (more than 64 MiB)"))
+        EXPECT_TRUE(counts.problem.ends_with(platform::isolated(platform::utf8FromPath(large)) + ": the file is too large (more than 64 MiB)"))
             << which << ": " << counts.problem;
     }
     // At the limit, the file is read: here it is no consensus, and says so.

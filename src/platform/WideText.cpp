@@ -1,8 +1,8 @@
-#include "win32/WideText.h"
+#include "platform/WideText.h"
 
 #include <windows.h>
 
-namespace win32 {
+namespace platform {
 
 std::wstring wide(std::string_view utf8)
 {
@@ -26,4 +26,4 @@ std::string utf8(std::wstring_view text)
     return bytes;
 }
 
-} // namespace win32
+} // namespace platform
