@@ -1,6 +1,8 @@
 // Starts a Windows program as Explorer would, waits for its top-level window
 // "Quellmark" to be shown, closes it as a user does and checks that the
-// program then ends cleanly. Prints the time from start to shown window.
+// program then ends cleanly with exit code 0. Prints the time from start to
+// the shown window, and to the program's first wait for input after it
+// (the window drawn).
 //
 // Usage: ShownAndClosed.exe PROGRAM [RUNS]
 
@@ -37,9 +39,12 @@ HWND shownWindowOf(DWORD process)
     return search.window;
 }
 
-// Milliseconds from start to shown window, or a negative number with the
-// reason already printed.
-double runOnce(const std::wstring& program)
+struct Times {
+    double shown = -1; // milliseconds; negative: failed, the reason printed
+    double idle = -1;
+};
+
+Times runOnce(const std::wstring& program)
 {
     using Clock = std::chrono::steady_clock;
     std::wstring commandLine = L"\"" + program + L"\"";
@@ -50,7 +55,7 @@ double runOnce(const std::wstring& program)
     if (!::CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
             &startup, &started)) {
         std::fprintf(stderr, "cannot start the program: error %lu\n", ::GetLastError());
-        return -1;
+        return {};
     }
     HWND window = nullptr;
     // Polling, not WaitForInputIdle: a program is idle before its window shows.
@@ -59,26 +64,27 @@ double runOnce(const std::wstring& program)
         if (::WaitForSingleObject(started.hProcess, 1) == WAIT_OBJECT_0)
             break;
     }
-    const double shownAfter = std::chrono::duration<double, std::milli>(Clock::now() - begin).count();
-
-    double result = shownAfter;
+    Times result;
+    result.shown = std::chrono::duration<double, std::milli>(Clock::now() - begin).count();
     if (!window) {
         std::fprintf(stderr, "no window \"Quellmark\" was shown\n");
-        result = -1;
+        result.shown = -1;
     } else {
+        ::WaitForInputIdle(started.hProcess, 10000);
+        result.idle = std::chrono::duration<double, std::milli>(Clock::now() - begin).count();
         ::PostMessageW(window, WM_CLOSE, 0, 0);
     }
     if (::WaitForSingleObject(started.hProcess, 30000) != WAIT_OBJECT_0) {
         std::fprintf(stderr, "the program did not end after its window was closed\n");
         ::TerminateProcess(started.hProcess, 1);
         ::WaitForSingleObject(started.hProcess, 5000);
-        result = -1;
+        result.shown = -1;
     }
     DWORD exitCode = 1;
     ::GetExitCodeProcess(started.hProcess, &exitCode);
-    if (result >= 0 && exitCode != 0) {
+    if (result.shown >= 0 && exitCode != 0) {
         std::fprintf(stderr, "the program ended with exit code %lu\n", exitCode);
-        result = -1;
+        result.shown = -1;
     }
     ::CloseHandle(started.hThread);
     ::CloseHandle(started.hProcess);
@@ -95,10 +101,10 @@ int wmain(int argc, wchar_t* argv[])
     }
     const int runs = argc == 3 ? std::wcstol(argv[2], nullptr, 10) : 1;
     for (int run = 0; run < runs; ++run) {
-        const double shownAfter = runOnce(argv[1]);
-        if (shownAfter < 0)
+        const Times times = runOnce(argv[1]);
+        if (times.shown < 0)
             return 1;
-        std::printf("shown after %.1f ms\n", shownAfter);
+        std::printf("shown after %.1f ms, idle after %.1f ms\n", times.shown, times.idle);
         std::fflush(stdout);
     }
     return 0;
