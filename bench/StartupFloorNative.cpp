@@ -2,6 +2,9 @@
 // Quellmark's pays to the system. Same size, same manifest (common controls
 // 6, per-monitor DPI awareness) and icon, the message font, and one
 // owner-data list view with check boxes and 248 rows; none of our own work.
+// Built with QUELLMARK_FLOOR_IMPORTS it also imports what Quellmark.exe
+// imports beyond that (the shell and the common dialogs), to weigh their
+// loading at start.
 
 #ifndef _WIN32_WINNT
 #define _WIN32_WINNT 0x0A00 // the DPI functions of Windows 10; Wine has them
@@ -9,6 +12,10 @@
 #include <windows.h>
 
 #include <commctrl.h>
+#ifdef QUELLMARK_FLOOR_IMPORTS
+#include <commdlg.h>
+#include <shellapi.h>
+#endif
 
 #include <cwchar>
 
@@ -20,6 +27,9 @@ constexpr int kRows = 248;
 constexpr DWORD kStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN;
 
 wchar_t g_row[16];
+#ifdef QUELLMARK_FLOOR_IMPORTS
+const void* volatile g_imports[2];
+#endif
 
 LRESULT CALLBACK procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
@@ -49,6 +59,11 @@ LRESULT CALLBACK procedure(HWND window, UINT message, WPARAM wParam, LPARAM lPar
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show)
 {
+#ifdef QUELLMARK_FLOOR_IMPORTS
+    // Taking the addresses makes the loader bind both DLLs at start.
+    g_imports[0] = reinterpret_cast<const void*>(&::ShellExecuteW);
+    g_imports[1] = reinterpret_cast<const void*>(&::GetOpenFileNameW);
+#endif
     INITCOMMONCONTROLSEX controls = {sizeof(controls), ICC_LISTVIEW_CLASSES | ICC_STANDARD_CLASSES};
     ::InitCommonControlsEx(&controls);
     WNDCLASSEXW windowClass = {};

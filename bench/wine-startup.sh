@@ -2,9 +2,11 @@
 # The native window's start-up under Wine: the shipped Quellmark.exe, with all
 # 248 countries in its settings file, against a floor that pays the same
 # system costs (bench/StartupFloorNative.cpp), from process start to the
-# shown window and to its first wait for input. On Xvfb, with Wine's X11
-# driver, in a prefix of its own with Managed=N and a persistent wineserver.
-# Prints two table lines and leaves the raw times in RESULTS_FOLDER.
+# shown window and to its first wait for input; and the same floor importing
+# the shell and the common dialogs as Quellmark.exe does, which weighs their
+# loading. On Xvfb, with Wine's X11 driver, in a prefix of its own with
+# Managed=N and a persistent wineserver. Prints a small table and leaves the
+# raw times in RESULTS_FOLDER.
 #
 # Usage: bench/wine-startup.sh RESULTS_FOLDER [ROUNDS] [RUNS_PER_ROUND]
 set -euo pipefail
@@ -35,9 +37,10 @@ cleanup() {
 trap cleanup EXIT
 
 # Each program in a folder of its own, as installed.
-mkdir -p "$work/quellmark" "$work/floor"
+mkdir -p "$work/quellmark" "$work/floor" "$work/imports"
 cp "$bin/src/app/Quellmark.exe" "$work/quellmark/"
 cp "$bin/bench/startup_floor_native.exe" "$work/floor/Floor.exe"
+cp "$bin/bench/startup_floor_imports.exe" "$work/imports/Floor.exe"
 codes=$(python3 -c 'import re,sys; print("|".join(re.findall(r"\"([A-Z]{2}) = ", open("src/catalogue/Catalogue.cpp").read())))')
 [[ $(tr '|' '\n' <<<"$codes" | wc -l) -eq 248 ]] || fail "expected 248 country codes in the catalogue"
 printf '\xef\xbb\xbf[Quellmark]\r\nExit=%s\r\nExec=C:\\Tor Browser\\Browser\\firefox.exe\r\nConf=C:\\Tor Browser\\Browser\\TorBrowser\\Data\\Tor\\torrc\r\n\r\n' \
@@ -67,14 +70,16 @@ probe() {
     wine "$bin/bench/shown_and_closed.exe" "$(windows_path "$1")" "$2"
 }
 # Warm: the first start after boot reads the libraries from disk.
-probe "$work/quellmark/Quellmark.exe" 2 >/dev/null
-probe "$work/floor/Floor.exe" 2 >/dev/null
-# Short alternating rounds: a load that drifts meets both programs alike.
-: >"$results/wine-quellmark.txt"
-: >"$results/wine-floor.txt"
+programs=(quellmark/Quellmark.exe floor/Floor.exe imports/Floor.exe)
+for program in "${programs[@]}"; do
+    probe "$work/$program" 2 >/dev/null
+    : >"$results/wine-${program%%/*}.txt"
+done
+# Short alternating rounds: a load that drifts meets every program alike.
 for ((round = 1; round <= rounds; ++round)); do
-    probe "$work/quellmark/Quellmark.exe" "$runs" >>"$results/wine-quellmark.txt"
-    probe "$work/floor/Floor.exe" "$runs" >>"$results/wine-floor.txt"
+    for program in "${programs[@]}"; do
+        probe "$work/$program" "$runs" >>"$results/wine-${program%%/*}.txt"
+    done
 done
 # The settings the program wrote back on each close are the ones it read.
 grep -q "Exit=$codes" "$work/quellmark/Quellmark.ini" || fail "Quellmark.exe lost its settings"
@@ -97,10 +102,11 @@ def times(name):
     return statistics.median(shown), statistics.median(idle), len(shown)
 
 
-ours, floor = times("quellmark"), times("floor")
+ours, floor, imports = times("quellmark"), times("floor"), times("imports")
 print(f"Native start-up under Wine, {ours[2]} runs each (medians), target 1.2 times the floor:")
 for label, index in (("to shown window", 0), ("to idle window", 1)):
     ratio = ours[index] / floor[index]
     print(f"  {label:16} {ours[index]:9.1f} ms against {floor[index]:9.1f} ms, {ratio:.2f} times"
-          f" ({'met' if ratio <= 1.2 else 'not met'})")
+          f" ({'met' if ratio <= 1.2 else 'not met'});"
+          f" the floor importing shell32 and comdlg32: {imports[index]:.1f} ms")
 EOF
