@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The downloads are reproducible and complete: scripts/release.sh runs twice,
 # from copies of the commit in two different folders, minutes apart, the
-# second with another umask; both give the same SHA-256 for the zip, its
+# second with another umask and on tmpfs where it can; both give the same SHA-256 for the zip, its
 # Quellmark.exe and the tarball. Each package holds exactly its files, with
 # fixed modes, owners and times, and Quellmark.exe from the zip starts into
 # its window under Wine, closes, and writes Quellmark.ini beside itself.
@@ -28,9 +28,17 @@ tarball=quellmark-$version-linux-x86_64.tar.gz
 epoch=$(git log -1 --format=%ct)
 
 bash scripts/release.sh "$work/first"
-# Elsewhere (a longer path, so no offset of a path can hide) and later.
-mkdir -p "$work/elsewhere/a/longer/path"
-(umask 077 && TMPDIR=$work/elsewhere/a/longer/path bash scripts/release.sh "$work/second")
+# Elsewhere and later: under a longer path, so that no offset of a path can
+# hide, and on tmpfs where there is room, whose folders list their files in
+# another order than a disk's file system does.
+elsewhere=$work/elsewhere/a/longer/path
+if [[ -w /dev/shm ]] && [[ $(df -P -k /dev/shm | awk 'NR == 2 { print $4 }') -gt 2097152 ]]; then
+    elsewhere=$(mktemp -d /dev/shm/quellmark-release-check-XXXXXX)/a/longer/path
+fi
+echo "check-release: the second build runs in $elsewhere"
+mkdir -p "$elsewhere"
+(umask 077 && TMPDIR=$elsewhere bash scripts/release.sh "$work/second")
+[[ $elsewhere != /dev/shm/* ]] || rm -rf "${elsewhere%/a/longer/path}"
 
 (cd "$work/first" && sha256sum -c SHA256SUMS) || fail "SHA256SUMS does not check against its own packages"
 
