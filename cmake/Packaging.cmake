@@ -4,8 +4,9 @@
 # file beside it, so the folder is the user's, never a system location.
 #
 # With QUELLMARK_REPRODUCIBLE (the package presets set it) the same commit
-# gives the same bytes wherever and whenever it is built; scripts/release.sh
-# builds both and checks nothing of the machine leaks in.
+# gives the same bytes wherever and whenever it is built. scripts/release.sh
+# builds both from a clean copy of the commit; tests/release builds them
+# twice and compares.
 
 option(QUELLMARK_REPRODUCIBLE "Build bit-identical programs and packages from the same commit" OFF)
 
