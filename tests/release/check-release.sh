@@ -22,6 +22,9 @@ fail() {
     failures=$((failures + 1))
 }
 
+# Wine and the cross-compiler start Quellmark.exe; the rest reads the packages.
+bash scripts/install-deps.sh windows python3 unzip >&2
+
 version=$(sed -n 's/^project(Quellmark VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 zip=Quellmark-$version-win64.zip
 tarball=quellmark-$version-linux-x86_64.tar.gz
