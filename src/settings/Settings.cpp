@@ -4,7 +4,9 @@
 #include "settings/ExitValue.h"
 #include "settings/IniDocument.h"
 
+#include <algorithm>
 #include <exception>
+#include <tuple>
 #include <utility>
 
 namespace settings {
@@ -81,6 +83,14 @@ LoadOutcome loadFile(const std::filesystem::path& folder, LoadOutcome outcome)
     return outcome;
 }
 
+// The window lists the entries sorted, and so writes their codes in order.
+Snapshot snapshotOf(const LoadOutcome& outcome)
+{
+    std::vector<std::string> shown(outcome.chosenEntries.begin(), outcome.chosenEntries.end());
+    std::sort(shown.begin(), shown.end());
+    return {outcome.message.has_value(), exitValue(shown), outcome.executable, outcome.configuration};
+}
+
 // What we could not read we must not overwrite: it would be lost.
 platform::Expected<IniDocument> readForSave(const std::filesystem::path& path)
 {
@@ -92,13 +102,30 @@ platform::Expected<IniDocument> readForSave(const std::filesystem::path& path)
     return IniDocument();
 }
 
-std::optional<platform::Failure> writeDocument(const std::filesystem::path& path, IniDocument& document,
-    const std::vector<std::string>& chosenEntries, const std::string& executable, const std::string& configuration)
+using Setting = std::pair<std::string_view, std::string_view>; // key, value
+
+// After a Load that could not read the file the window showed none of its
+// values: only what the user set since may replace what the file holds.
+std::vector<Setting> settingsToWrite(const Snapshot& atLoad, std::string_view exit, std::string_view executable,
+    std::string_view configuration)
 {
-    const std::string exit = exitValue(chosenEntries);
-    for (const auto& [key, value] : {std::pair(kExitKey, std::string_view(exit)),
-             std::pair(kExecutableKey, std::string_view(executable)),
-             std::pair(kConfigurationKey, std::string_view(configuration))}) {
+    const std::tuple<std::string_view, std::string_view, std::string_view> all[] = {
+        {kExitKey, exit, atLoad.exit},
+        {kExecutableKey, executable, atLoad.executable},
+        {kConfigurationKey, configuration, atLoad.configuration},
+    };
+    std::vector<Setting> settings;
+    for (const auto& [key, value, loaded] : all) {
+        if (!atLoad.unread || value != loaded)
+            settings.emplace_back(key, value);
+    }
+    return settings;
+}
+
+std::optional<platform::Failure> writeDocument(const std::filesystem::path& path, IniDocument& document,
+    const std::vector<Setting>& settings)
+{
+    for (const auto& [key, value] : settings) {
         if (auto failure = unwritable(key, value))
             return failure;
         document.setValue(kSection, key, value);
@@ -115,11 +142,35 @@ LoadOutcome load(const std::filesystem::path& folder, const std::string& current
     outcome.executable = currentExecutable;
     outcome.configuration = currentConfiguration;
     try {
-        return loadFile(folder, outcome);
+        outcome = loadFile(folder, outcome);
     } catch (const std::exception& exception) {
         outcome.fileFound = true;
         outcome.message = message(kRead, platform::failureFrom(exception));
-        return outcome;
+    }
+    outcome.snapshot = snapshotOf(outcome);
+    return outcome;
+}
+
+std::optional<std::string> save(const std::filesystem::path& folder, const Snapshot& atLoad,
+    const std::vector<std::string>& chosenEntries, const std::string& executable,
+    const std::string& configuration)
+{
+    const auto path = settingsFile(folder);
+    std::string_view action = kCreate;
+    try {
+        const std::string exit = exitValue(chosenEntries);
+        const auto settings = settingsToWrite(atLoad, exit, executable, configuration);
+        auto document = readForSave(path);
+        if (!document)
+            return message(kCreate, document.failure());
+        if (settings.empty())
+            return std::nullopt;
+        action = kWrite;
+        if (const auto failure = writeDocument(path, document.value(), settings))
+            return message(kWrite, *failure);
+        return std::nullopt;
+    } catch (const std::exception& exception) {
+        return message(action, platform::failureFrom(exception));
     }
 }
 
@@ -127,19 +178,7 @@ std::optional<std::string> save(const std::filesystem::path& folder,
     const std::vector<std::string>& chosenEntries, const std::string& executable,
     const std::string& configuration)
 {
-    const auto path = settingsFile(folder);
-    std::string_view action = kCreate;
-    try {
-        auto document = readForSave(path);
-        if (!document)
-            return message(kCreate, document.failure());
-        action = kWrite;
-        if (const auto failure = writeDocument(path, document.value(), chosenEntries, executable, configuration))
-            return message(kWrite, *failure);
-        return std::nullopt;
-    } catch (const std::exception& exception) {
-        return message(action, platform::failureFrom(exception));
-    }
+    return save(folder, Snapshot{}, chosenEntries, executable, configuration);
 }
 
 } // namespace settings

@@ -9,6 +9,18 @@
 // Nothing here touches the window: it applies what load() returns.
 namespace settings {
 
+// What Save needs to know of how Load went: the window keeps it from one
+// to the other.
+struct Snapshot {
+    // A file was there but could not be read. Save then writes only the
+    // values the user changed since, so the file's own survive.
+    bool unread = false;
+    // The values as the window held them once Load was done.
+    std::string exit;
+    std::string executable;
+    std::string configuration;
+};
+
 struct LoadOutcome {
     // False when there is no settings file yet; the outcome then holds the
     // current texts unchanged.
@@ -21,6 +33,7 @@ struct LoadOutcome {
     std::vector<std::string_view> chosenEntries; // catalogue entries
     std::string executable;
     std::string configuration;
+    Snapshot snapshot;
 };
 
 LoadOutcome load(const std::filesystem::path& folder, const std::string& currentExecutable,
@@ -30,6 +43,11 @@ LoadOutcome load(const std::filesystem::path& folder, const std::string& current
 // message for the user, or nullopt when saved. A failure leaves the
 // previous file as it was. A value holding a line break or a NUL is a write
 // failure: the file could not give it back.
+std::optional<std::string> save(const std::filesystem::path& folder, const Snapshot& atLoad,
+    const std::vector<std::string>& chosenEntries, const std::string& executable,
+    const std::string& configuration);
+
+// As after a Load that read the file or found none: all three are written.
 std::optional<std::string> save(const std::filesystem::path& folder,
     const std::vector<std::string>& chosenEntries, const std::string& executable,
     const std::string& configuration);

@@ -81,6 +81,7 @@ struct TMainForm::State {
     std::vector<std::string> log;
     std::optional<std::size_t> leftSelection;
     std::vector<std::string> loweredEntries; // filled at the first search
+    settings::Snapshot settingsAtLoad;
 
     std::string& edit(Edit which)
     {
@@ -216,6 +217,7 @@ void TMainForm::FormCreate()
 {
     guarded("Failed to read Quellmark.ini: ", [&] {
         auto outcome = settings::load(m_services.settingsFolder, m_state->executable, m_state->configuration);
+        m_state->settingsAtLoad = outcome.snapshot;
         if (outcome.message) {
             m_view.showMessage(*outcome.message);
             return;
@@ -233,8 +235,8 @@ void TMainForm::FormCreate()
 void TMainForm::FormClose()
 {
     guarded("Failed to write Quellmark.ini: ", [&] {
-        const auto message = settings::save(m_services.settingsFolder, m_state->rightEntries(), m_state->executable,
-            m_state->configuration);
+        const auto message = settings::save(m_services.settingsFolder, m_state->settingsAtLoad,
+            m_state->rightEntries(), m_state->executable, m_state->configuration);
         if (message)
             m_view.showMessage(*message);
     });

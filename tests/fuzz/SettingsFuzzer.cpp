@@ -1,9 +1,11 @@
-// Any bytes as Quellmark.ini. Parsing never fails on content; what was read
-// survives being written and read again; Exit only ever names catalogue
-// entries; Load, Save and Load again keep the choices and everything else,
-// except that a file holding a NUL is no text: Load reports it and Save
-// leaves it as it is. Any bytes as a path are saved unless they hold a line
-// break or NUL, which is refused with the file left as it was.
+// Any bytes as Quellmark.ini. Parsing never fails on content and writes the
+// bytes back as they came; what was read survives being written and read
+// again; Exit only ever names catalogue entries; Load, Save and Load again
+// keep the choices and every other line, and a Save that changes no value
+// leaves the file byte for byte, except that a file holding a NUL is no
+// text: Load reports it and Save leaves it as it is. Any bytes as a path are
+// saved unless they hold a line break or NUL, which is refused with the file
+// left as it was.
 #include "FuzzCheck.h"
 
 #include "catalogue/Catalogue.h"
@@ -43,9 +45,10 @@ void checkEntries(std::string_view exit)
 
 // Serialising is one-to-one on what parsing yields, so equal bytes after a
 // second round mean equal sections, keys and values.
-void checkRoundTrip(const IniDocument& document)
+void checkRoundTrip(const std::string& bytes, const IniDocument& document)
 {
     const std::string written = document.serialize();
+    check(written == (bytes.empty() ? std::string("\xEF\xBB\xBF") : bytes), "what was read is written back as it came");
     const auto reread = IniDocument::parse(written);
     check(reread.serialize() == written, "written sections, keys and values read back the same");
     for (auto key : kKeys)
@@ -67,6 +70,9 @@ void checkLoadSaveLoad(const std::string& bytes, const IniDocument& document)
             "nothing is loaded from a file holding a NUL");
         check(settings::save(dir.path(), {}, "", "") == "Failed to create Quellmark.ini: " + reason,
             "a file holding a NUL is refused at Save");
+        check(settings::save(dir.path(), loaded.snapshot, {}, loaded.executable, loaded.configuration)
+                == "Failed to create Quellmark.ini: " + reason,
+            "a file holding a NUL is refused at Save after the Load that reported it");
         check(testing_support::readBytes(file) == bytes && dir.listing() == "Quellmark.ini",
             "a file holding a NUL is left as it is");
         return;
@@ -85,15 +91,26 @@ void checkLoadSaveLoad(const std::string& bytes, const IniDocument& document)
     expected.setValue(kSection, "Exit", settings::exitValue(chosen));
     expected.setValue(kSection, "Exec", loaded.executable);
     expected.setValue(kSection, "Conf", loaded.configuration);
-    check(testing_support::readBytes(file) == expected.serialize(), "Save keeps every other section and key");
+    const std::string saved = testing_support::readBytes(file);
+    check(saved == expected.serialize(), "Save keeps every other section and key");
     check(dir.listing() == "Quellmark.ini", "no temporary file is left");
+    const bool valuesStand = document.value(kSection, "Exit") == settings::exitValue(chosen)
+        && document.value(kSection, "Exec") && document.value(kSection, "Conf");
+    if (valuesStand)
+        check(saved == bytes, "a Save that changes no value leaves the file byte for byte");
+
+    // Had the file been unreadable at Load, what the window holds now was
+    // never changed by the user: Save leaves the file as it finds it.
+    const settings::Snapshot unread{true, settings::exitValue(chosen), "/elsewhere/browser", "/elsewhere/torrc"};
+    check(!settings::save(dir.path(), unread, chosen, unread.executable, unread.configuration)
+            && testing_support::readBytes(file) == saved && dir.listing() == "Quellmark.ini",
+        "a Save after an unread Load that changes nothing leaves the file as it is");
 
     const auto reloaded = settings::load(dir.path(), "", "");
     check(reloaded.chosenEntries == loaded.chosenEntries && reloaded.executable == loaded.executable
             && reloaded.configuration == loaded.configuration,
         "what was saved loads back the same");
 
-    const std::string saved = testing_support::readBytes(file);
     const bool breaksItsLine = bytes.find_first_of(std::string_view("\r\n\0", 3)) != std::string::npos;
     const auto message = settings::save(dir.path(), chosen, bytes, loaded.configuration);
     check(message.has_value() == breaksItsLine, "a path is refused exactly when it holds a line break or NUL");
@@ -108,7 +125,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     const std::string bytes(reinterpret_cast<const char*>(data), size);
     const auto document = IniDocument::parse(bytes);
-    checkRoundTrip(document);
+    checkRoundTrip(bytes, document);
     checkEntries(bytes);
     checkEntries(document.value(kSection, "Exit", {}));
     checkLoadSaveLoad(bytes, document);

@@ -3,14 +3,17 @@
 #include "FailureMessage.h"
 #include "platform/Platform.h"
 #include "support/Bytes.h"
+#include "support/SystemText.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -47,7 +50,9 @@ TEST(SettingsFirstRun, LoadWithoutAFileChangesNothing)
 TEST(SettingsFirstRun, SaveCreatesTheFile)
 {
     const TempDir folder;
-    EXPECT_EQ(settings::save(folder.path(), kGermanyAndNetherlands, "/x/firefox", "/x/torrc"), std::nullopt);
+    const auto loaded = loadFrom(folder);
+    EXPECT_EQ(settings::save(folder.path(), loaded.snapshot, kGermanyAndNetherlands, "/x/firefox", "/x/torrc"),
+        std::nullopt);
     EXPECT_EQ(hex(readBytes(folder / "Quellmark.ini")), hex(fixture("settings/first-run.ini")));
     EXPECT_EQ(folder.listing(), "Quellmark.ini");
 }
@@ -74,6 +79,20 @@ TEST_P(SettingsFile, LoadsChoicesAndPaths)
     EXPECT_EQ(outcome.executable, GetParam().executable);
     EXPECT_EQ(outcome.configuration, "/x/torrc");
     EXPECT_EQ(hex(readBytes(folder / "Quellmark.ini")), hex(bytes));
+}
+
+// Whatever the user wrote by hand stays as written while its values stand.
+TEST_P(SettingsFile, SavingWhatWasLoadedLeavesItAsItIs)
+{
+    const TempDir folder;
+    const auto bytes = fixture(GetParam().fixture);
+    writeBytes(folder / "Quellmark.ini", bytes);
+    const auto loaded = loadFrom(folder);
+    EXPECT_EQ(settings::save(folder.path(), loaded.snapshot, testing_support::strings(loaded.chosenEntries),
+                  loaded.executable, loaded.configuration),
+        std::nullopt);
+    EXPECT_EQ(hex(readBytes(folder / "Quellmark.ini")), hex(bytes));
+    EXPECT_EQ(folder.listing(), "Quellmark.ini");
 }
 
 // The hand-edited files differ only in their line ends: no mark, other case,
@@ -124,16 +143,43 @@ INSTANTIATE_TEST_SUITE_P(Values, SettingsExit, testing::Values(
     ExitCase{"Absent", std::nullopt, {}, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(SettingsRewrite, KeepsTheRestOfTheFile)
+struct RewriteCase {
+    std::string_view name;
+    std::string_view before;
+    std::string_view after;
+    // What the window holds at close; it started with empty paths.
+    std::vector<std::string> entries;
+    std::string executable;
+    std::string configuration;
+};
+
+class SettingsRewrite : public testing::TestWithParam<RewriteCase> {};
+
+TEST_P(SettingsRewrite, ChangesOnlyTheLinesOfItsKeys)
 {
+    const auto& param = GetParam();
     const TempDir folder;
-    writeBytes(folder / "Quellmark.ini", fixture("settings/rewrite-before.ini"));
-    EXPECT_EQ(settings::save(folder.path(), kGermanyAndNetherlands, "/x/firefox", "/x/torrc"), std::nullopt);
-    EXPECT_EQ(hex(readBytes(folder / "Quellmark.ini")), hex(fixture("settings/rewrite-after.ini")));
+    writeBytes(folder / "Quellmark.ini", fixture(param.before));
+    const auto loaded = settings::load(folder.path(), "", "");
+    EXPECT_FALSE(loaded.message.has_value()) << *loaded.message;
+    EXPECT_EQ(settings::save(folder.path(), loaded.snapshot, param.entries, param.executable, param.configuration),
+        std::nullopt);
+    EXPECT_EQ(hex(readBytes(folder / "Quellmark.ini")), hex(fixture(param.after)));
     EXPECT_EQ(folder.listing(), "Quellmark.ini");
 }
 
-TEST(SettingsRewrite, NoChoicesSavesAnEmptyExit)
+// A file without the [Quellmark] line, as a user who types the README's
+// example may leave it, reads as no settings; its lines are kept all the same.
+INSTANTIATE_TEST_SUITE_P(Fixtures, SettingsRewrite, testing::Values(
+    RewriteCase{"OtherSectionsAndLinesBeforeTheFirstKept", "settings/rewrite-before.ini",
+        "settings/rewrite-after.ini", kGermanyAndNetherlands, "/x/firefox", "/x/torrc"},
+    RewriteCase{"CommentsAndBlankLinesKept", "settings/commented-before.ini", "settings/commented-after.ini",
+        kGermanyAndNetherlands, "/x/firefox", "/x/torrc"},
+    RewriteCase{"KeysWithoutTheirSectionKept", "settings/no-section-before.ini", "settings/no-section-after.ini",
+        {}, "", ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SettingsRewriteValues, NoChoicesSavesAnEmptyExit)
 {
     const TempDir folder;
     writeBytes(folder / "Quellmark.ini", fixture("settings/first-run.ini"));
@@ -149,7 +195,7 @@ TEST(SettingsRewrite, NoChoicesSavesAnEmptyExit)
 
 // A value is one line of the file: what a line break or NUL in it would
 // make of the file is never written.
-TEST(SettingsRewrite, RefusesValuesThatWouldBreakTheirLine)
+TEST(SettingsRewriteValues, RefusesValuesThatWouldBreakTheirLine)
 {
     struct Case {
         const char* name;
@@ -246,14 +292,20 @@ TEST(SettingsFailure, SaveRefusesWhatItCannotRead)
     EXPECT_EQ(folder.listing(), "Quellmark.ini");
 }
 
+std::string utf16Of(std::string_view ascii)
+{
+    std::string utf16 = "\xFF\xFE";
+    for (const char c : ascii)
+        utf16 += {c, '\0'};
+    return utf16;
+}
+
 // Saved as UTF-16 (Notepad's "Unicode"), the file is no UTF-8 text: it is
 // reported at start, and at close it is left as the user has it.
 TEST(SettingsFailure, Utf16FileIsNotTextAndSurvivesASave)
 {
     const TempDir folder;
-    std::string utf16 = "\xFF\xFE";
-    for (const char c : std::string_view("[Quellmark]\r\nExit=DE|NL\r\nExec=/x/firefox\r\nConf=/x/torrc\r\n"))
-        utf16 += {c, '\0'};
+    const std::string utf16 = utf16Of("[Quellmark]\r\nExit=DE|NL\r\nExec=/x/firefox\r\nConf=/x/torrc\r\n");
     writeBytes(folder / "Quellmark.ini", utf16);
     const std::string reason = "the file is not a text file: it holds a NUL character at byte 3";
 
@@ -262,9 +314,105 @@ TEST(SettingsFailure, Utf16FileIsNotTextAndSurvivesASave)
     EXPECT_TRUE(outcome.chosenEntries.empty());
     EXPECT_EQ(outcome.executable, kCurrentExecutable);
 
-    EXPECT_EQ(settings::save(folder.path(), {}, "", ""), "Failed to create Quellmark.ini: " + reason);
-    EXPECT_EQ(hex(readBytes(folder / "Quellmark.ini")), hex(utf16));
+    for (const auto& entries : {std::vector<std::string>{}, kGermanyAndNetherlands}) {
+        EXPECT_EQ(settings::save(folder.path(), outcome.snapshot, entries, kCurrentExecutable, kCurrentConfiguration),
+            "Failed to create Quellmark.ini: " + reason);
+        EXPECT_EQ(hex(readBytes(folder / "Quellmark.ini")), hex(utf16));
+        EXPECT_EQ(folder.listing(), "Quellmark.ini");
+    }
+}
+
+// A file that could not be read at start was never shown: at close only what
+// the user changed since is written, into whatever the file holds by then.
+struct UnreadCase {
+    std::string_view name;
+    bool fileAtClose; // commented-before.ini, or no file at all
+    // What the window holds at close.
+    std::vector<std::string> entries;
+    std::string executable;
+    std::string configuration;
+    std::vector<std::pair<std::string_view, std::string_view>> changedLines; // in commented-before.ini
+    std::optional<std::string_view> createdFile; // when there was none at close
+};
+
+class SettingsUnreadAtLoad : public testing::TestWithParam<UnreadCase> {};
+
+TEST_P(SettingsUnreadAtLoad, SaveWritesOnlyWhatTheUserChanged)
+{
+    const auto& param = GetParam();
+    const TempDir folder;
+    const auto ini = folder / "Quellmark.ini";
+    writeBytes(ini, utf16Of("[Quellmark]\r\nExit=SE\r\nExec=/x/firefox\r\nConf=/x/torrc\r\n"));
+    const auto loaded = loadFrom(folder);
+    ASSERT_TRUE(isFailureMessage(loaded.message, "Failed to read Quellmark.ini: "));
+
+    // The user mends the file, as the message invites, while the window is open.
+    std::string mended = fixture("settings/commented-before.ini");
+    if (param.fileAtClose)
+        writeBytes(ini, mended);
+    else
+        std::filesystem::remove(ini);
+
+    EXPECT_EQ(settings::save(folder.path(), loaded.snapshot, param.entries, param.executable, param.configuration),
+        std::nullopt);
+
+    if (!param.fileAtClose) {
+        EXPECT_EQ(folder.listing(), param.createdFile ? "Quellmark.ini" : "");
+        if (param.createdFile) {
+            EXPECT_EQ(hex(readBytes(ini)), hex(*param.createdFile));
+        }
+        return;
+    }
+    for (const auto& [from, to] : param.changedLines) {
+        const auto at = mended.find(from);
+        ASSERT_NE(at, std::string::npos) << from;
+        mended.replace(at, from.size(), to);
+    }
+    EXPECT_EQ(hex(readBytes(ini)), hex(mended));
     EXPECT_EQ(folder.listing(), "Quellmark.ini");
 }
+
+INSTANTIATE_TEST_SUITE_P(Sessions, SettingsUnreadAtLoad, testing::Values(
+    UnreadCase{"NothingChanged", true, {}, kCurrentExecutable, kCurrentConfiguration, {}, std::nullopt},
+    UnreadCase{"CountriesChosen", true, kGermanyAndNetherlands, kCurrentExecutable, kCurrentConfiguration,
+        {{"Exit=SE\r\n", "Exit=DE|NL\r\n"}}, std::nullopt},
+    UnreadCase{"BrowserChanged", true, {}, "/y/browser", kCurrentConfiguration,
+        {{"Exec=/x/firefox\r\n", "Exec=/y/browser\r\n"}}, std::nullopt},
+    UnreadCase{"TorrcEmptied", true, {}, kCurrentExecutable, "",
+        {{"Conf=/x/torrc\r\n", "Conf=\r\n"}}, std::nullopt},
+    UnreadCase{"AllChanged", true, kGermanyAndNetherlands, "/y/browser", "/y/torrc",
+        {{"Exit=SE\r\n", "Exit=DE|NL\r\n"}, {"Exec=/x/firefox\r\n", "Exec=/y/browser\r\n"},
+            {"Conf=/x/torrc\r\n", "Conf=/y/torrc\r\n"}},
+        std::nullopt},
+    UnreadCase{"NothingChangedAndTheFileGone", false, {}, kCurrentExecutable, kCurrentConfiguration, {},
+        std::nullopt},
+    UnreadCase{"CountriesChosenAndTheFileGone", false, kGermanyAndNetherlands, kCurrentExecutable,
+        kCurrentConfiguration, {}, "\xEF\xBB\xBF[Quellmark]\r\nExit=DE|NL\r\n\r\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+#ifdef _WIN32
+// Windows only: POSIX has no sharing modes. A backup or sync tool that holds
+// the file for a moment at start must not cost the user their settings.
+TEST(SettingsFailure, FileBusyAtStartKeepsWhatTheUserDidNotChange)
+{
+    const TempDir folder;
+    writeBytes(folder / "Quellmark.ini", fixture("settings/commented-before.ini"));
+    settings::LoadOutcome loaded;
+    {
+        std::ofstream holder(folder / "Quellmark.ini", std::ios::app);
+        ASSERT_TRUE(holder.is_open());
+        loaded = loadFrom(folder);
+    }
+    ASSERT_TRUE(loaded.message.has_value());
+    EXPECT_NE(loaded.message->find(testing_support::system_text::sharingViolation()), std::string::npos)
+        << *loaded.message;
+
+    EXPECT_EQ(settings::save(folder.path(), loaded.snapshot, kGermanyAndNetherlands, kCurrentExecutable,
+                  kCurrentConfiguration),
+        std::nullopt);
+    EXPECT_EQ(hex(readBytes(folder / "Quellmark.ini")), hex(fixture("settings/commented-after.ini")));
+    EXPECT_EQ(folder.listing(), "Quellmark.ini");
+}
+#endif
 
 } // namespace
