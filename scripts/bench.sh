@@ -42,4 +42,6 @@ for program in startup_window startup_floor; do
 done
 
 python3 scripts/bench_table.py "$results"
+# The native window's start-up under Wine, against its own floor.
+bash bench/wine-startup.sh "$results"
 echo "Raw results: $results" >&2

@@ -5,7 +5,8 @@
 # Usage: scripts/install-deps.sh [GROUP|PACKAGE]...
 #   build  compiler, CMake, Ninja and Qt 6 development files
 #   run    build + a virtual display and the tools that drive and photograph it
-#   test   run + GoogleTest, GoogleMock, Tor, clang for the fuzzers and strace
+#   test   run + GoogleTest, GoogleMock, Tor, clang for the fuzzers, strace
+#          and a screen reader
 #   windows  the MinGW-w64 cross-compiler and Wine, for the Windows tests
 #   all    everything above (the default)
 # Any other word is taken as the name of one more Debian package.
@@ -25,12 +26,15 @@ test_packages=(googletest libgtest-dev libgmock-dev libbenchmark-dev tor tor-geo
 # installed, D-Bus would start a session bus for the program where none runs:
 # the test shows that the program leaves no such bus behind.
 check_packages=(clang libclang-rt-14-dev strace libx11-dev dbus-x11)
+# A real screen reader listens to the Qt window: Orca over the accessibility
+# bus, its speech written to a file by speech-dispatcher instead of spoken.
+screenreader_packages=(orca speech-dispatcher at-spi2-core dbus-x11)
 # The core and its tests are built for Windows and run under Wine (64-bit
 # only: wine64 without the 32-bit half).
 windows_packages=(g++-mingw-w64-x86-64-posix wine wine64)
 
 usage() {
-    sed -n '5,11s/^# \{0,1\}//p' "${BASH_SOURCE[0]}"
+    sed -n '5,12s/^# \{0,1\}//p' "${BASH_SOURCE[0]}"
 }
 
 wanted=()
@@ -39,7 +43,7 @@ for word in "$@"; do
     case $word in
         build) wanted+=("${build_packages[@]}") ;;
         run) wanted+=("${build_packages[@]}" "${display_packages[@]}") ;;
-        test | all) wanted+=("${build_packages[@]}" "${display_packages[@]}" "${test_packages[@]}" "${check_packages[@]}" "${windows_packages[@]}") ;;
+        test | all) wanted+=("${build_packages[@]}" "${display_packages[@]}" "${test_packages[@]}" "${check_packages[@]}" "${screenreader_packages[@]}" "${windows_packages[@]}") ;;
         windows) wanted+=("${windows_packages[@]}") ;;
         -h | --help) usage; exit 0 ;;
         -*) echo "install-deps.sh: unknown option '$word'" >&2; usage >&2; exit 2 ;;

@@ -38,6 +38,10 @@ step "Configure for Windows"         cmake --preset windows
 step "Build for Windows"             cmake --build --preset windows
 step "Run Windows tests under Wine"  ctest --preset windows
 step "Wait for Wine to finish"       wait_for_wine
+# The downloads: built twice from the commit, in two folders minutes apart,
+# compared byte for byte and checked entry by entry; Quellmark.exe from the
+# zip is started under Wine.
+step "Build the packages twice and compare" bash tests/release/check-release.sh
 # Each fuzz target for a bounded time, then the native tests again, built
 # with AddressSanitizer and UBSan and stopping at the first report.
 step "Fuzz (25 s per target)" bash scripts/fuzz.sh 25

@@ -1,3 +1,4 @@
+#include "QtInstallation.h"
 #include "SessionBus.h"
 #include "ui/MainWindow.h"
 
@@ -6,6 +7,7 @@
 int main(int argc, char* argv[])
 {
     avoidStartingASessionBus();
+    takeQtOnlyFromItsInstallation();
     QApplication application(argc, argv);
     ui::MainWindow window;
     window.show();

@@ -29,7 +29,7 @@ inline Failure nulInPath()
 // `kind` says what it is instead, for example "a named pipe".
 inline Failure notRegular(const std::string& path, std::string_view kind)
 {
-    return Failure{path + ": not a regular file (" + std::string(kind) + ")"};
+    return Failure{isolated(path) + ": not a regular file (" + std::string(kind) + ")"};
 }
 
 inline Failure tooLarge(const std::string& path, std::uint64_t maxSize = kMaxFileSize)
@@ -37,7 +37,7 @@ inline Failure tooLarge(const std::string& path, std::uint64_t maxSize = kMaxFil
     constexpr std::uint64_t kMiB = std::uint64_t(1) << 20;
     const bool inGiB = maxSize % (kMiB << 10) == 0;
     const std::string limit = inGiB ? std::to_string(maxSize >> 30) + " GiB" : std::to_string(maxSize / kMiB) + " MiB";
-    return Failure{path + ": the file is too large (more than " + limit + ")"};
+    return Failure{isolated(path) + ": the file is too large (more than " + limit + ")"};
 }
 
 } // namespace platform::rules

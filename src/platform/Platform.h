@@ -15,7 +15,9 @@
 // One implementation per platform (Platform_posix.cpp, Platform_win.cpp).
 namespace platform {
 
-// A UTF-8 text (as typed or picked by the user) as a path, unchanged.
+// A UTF-8 text (as typed or picked by the user) as a path, unchanged; on
+// Windows only, where no name holds a double quote, one pair of quotes
+// around the whole text is not part of it.
 std::filesystem::path pathFromUtf8(const std::string& text);
 std::string utf8FromPath(const std::filesystem::path& path);
 
@@ -30,7 +32,10 @@ Expected<std::string> readFile(const std::filesystem::path& path, std::uint64_t 
 // beside the target is written, flushed to disk and renamed over it. A
 // symbolic link is followed and stays a link; permission bits are kept; a
 // target we may not write is a failure even where a rename would succeed.
-// On failure the old file is untouched and no temporary file is left.
+// On failure the old file is untouched and no temporary file is left. A link
+// is followed only when it belongs to the running user or to root. On
+// Windows a file another program holds is tried again for a moment, then
+// rewritten in place where that program lets others write.
 std::optional<Failure> replaceFile(const std::filesystem::path& path, std::string_view bytes);
 
 // The same, for content given piece by piece: `content` writes each piece in

@@ -22,9 +22,15 @@ ExitCounts withState(ExitCounts::State state, std::string problem = {})
     return counts;
 }
 
+// A read failure names its file already; a parse failure does not.
+ExitCounts unreadable(const platform::Failure& readFailure)
+{
+    return withState(ExitCounts::State::Unreadable, readFailure.text);
+}
+
 ExitCounts unreadable(const std::filesystem::path& path, const std::string& reason)
 {
-    return withState(ExitCounts::State::Unreadable, platform::utf8FromPath(path) + ": " + reason);
+    return withState(ExitCounts::State::Unreadable, platform::isolated(platform::utf8FromPath(path)) + ": " + reason);
 }
 
 std::optional<std::string> geoipOption(const std::filesystem::path& torrcPath)
@@ -72,13 +78,13 @@ ExitCounts read(const std::filesystem::path& torrcPath, const std::filesystem::p
     if (!consensusBytes) {
         if (consensusBytes.failure().notFound)
             return withState(ExitCounts::State::NotFound);
-        return unreadable(consensusPath, consensusBytes.failure().text);
+        return unreadable(consensusBytes.failure());
     }
     auto geoip = findGeoip(torrcPath, systemGeoip);
     if (!geoip.bytes) {
         if (geoip.bytes.failure().notFound)
             return withState(ExitCounts::State::NotFound);
-        return unreadable(geoip.path, geoip.bytes.failure().text);
+        return unreadable(geoip.bytes.failure());
     }
 
     const auto consensus = parseConsensus(consensusBytes.value());

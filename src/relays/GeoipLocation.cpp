@@ -142,8 +142,14 @@ std::optional<std::string> geoipFileOption(const torrc::TorrcText& text)
         return std::nullopt;
     std::optional<std::string> found;
     for (const auto line : text.lines) {
-        if (auto value = optionValue(line))
-            found = std::move(value);
+        // torrc's lines end at LF only now; a lone CR still ends a value here,
+        // which keeps such a value free of CRs, as Tor drops them.
+        for (std::size_t start = 0; start <= line.size();) {
+            const auto cr = std::min(line.find('\r', start), line.size());
+            if (auto value = optionValue(line.substr(start, cr - start)))
+                found = std::move(value);
+            start = cr + 1;
+        }
     }
     return found;
 }

@@ -1,14 +1,22 @@
 #include "torrc/ExitNodes.h"
 
 #include "catalogue/Catalogue.h"
+#include "torrc/TorrcOptions.h"
 
-#include <algorithm>
+#include <optional>
 
 namespace torrc {
 
 namespace {
 
 constexpr std::string_view kOption = "ExitNodes";
+
+void commentOut(TorrcText& text, std::size_t first, std::size_t last)
+{
+    const std::string hash = encodeAscii("#", text.encoding);
+    for (std::size_t i = first; i <= last; ++i)
+        text.lines[i] = text.keep(hash + std::string(text.lines[i]));
+}
 
 } // namespace
 
@@ -25,23 +33,33 @@ std::string exitNodeValue(const std::vector<std::string>& chosenEntries)
 
 std::string editExitNodes(TorrcText& text, const std::vector<std::string>& chosenEntries)
 {
-    // Case-sensitive and from the first column: Tor would also accept other
-    // spellings, but those lines are the user's and stay as they are.
+    // The line to own is found as it always was, case-sensitive from the
+    // first column, so that a file edited before keeps its line in place.
     const std::string option = encodeAscii(kOption, text.encoding);
-    const auto existing = std::find_if(text.lines.begin(), text.lines.end(),
-        [&option](std::string_view line) { return line.starts_with(option); });
+    std::optional<std::size_t> owned;
+    bool lastValueEnded = false;
+    const bool openAtEnd = forEachOptionIn(text, [&](const OptionLine& read) {
+        const bool owns = !owned && text.lines[read.firstLine].starts_with(option);
+        const bool other = !owns && listChange(read.key, kOption) != ListChange::None;
+        if (owns)
+            owned = read.firstLine;
+        if (owns || other)
+            commentOut(text, read.firstLine + (owns ? 1 : 0), read.lastLine);
+        // Commented out, a value continues nothing.
+        lastValueEnded = owns || other;
+    });
 
     const std::string value = exitNodeValue(chosenEntries);
-    if (value.empty()) {
-        if (existing != text.lines.end())
-            *existing = {};
-        return value;
-    }
-    const std::string_view line = text.keep(encodeAscii(std::string(kOption) + " " + value, text.encoding));
-    if (existing != text.lines.end())
-        *existing = line;
-    else
+    const std::string_view line
+        = value.empty() ? std::string_view() : text.keep(encodeAscii(std::string(kOption) + " " + value, text.encoding));
+    if (owned) {
+        text.lines[*owned] = line;
+    } else if (!value.empty()) {
+        // An empty line ends a continued value without changing it.
+        if (openAtEnd && !lastValueEnded)
+            text.lines.emplace_back();
         text.lines.push_back(line);
+    }
     return value;
 }
 

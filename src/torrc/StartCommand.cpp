@@ -1,7 +1,9 @@
 #include "torrc/StartCommand.h"
 
 #include "platform/Platform.h"
+#include "torrc/Exclusions.h"
 #include "torrc/ExitNodes.h"
+#include "torrc/IncludedFiles.h"
 #include "torrc/TorrcText.h"
 
 namespace torrc {
@@ -10,12 +12,12 @@ namespace {
 
 StartOutcome missing(const std::string& what, StartOutcome::Focus focus)
 {
-    return {"Missing path to: " + what, focus, false, {}};
+    return {"Missing path to: " + what, focus, false, {}, {}};
 }
 
 StartOutcome failed(const std::string& prefix, const platform::Failure& failure, StartOutcome::Focus focus)
 {
-    return {prefix + failure.text, focus, true, {}};
+    return {prefix + failure.text, focus, true, {}, {}};
 }
 
 // A running Tor holds the lock of its data folder, which for Tor Browser is
@@ -28,6 +30,25 @@ bool torHoldsTheDataFolder(const std::filesystem::path& torrc)
         return true;
     const auto target = platform::linkTarget(torrc);
     return target != torrc && platform::probeLock(target.parent_path() / "lock") == platform::LockState::Held;
+}
+
+// What Tor reads beyond the exit-node line: a failure when an included file,
+// which Start never edits, sets ExitNodes; else the exclusions.
+platform::Expected<Exclusions> readAroundExitNodes(const std::filesystem::path& torrcPath, const TorrcText& text)
+{
+    Exclusions exclusions;
+    std::optional<platform::Failure> setElsewhere;
+    forEachOption(torrcPath, text, [&](const std::filesystem::path& file, const OptionLine& option, bool included) {
+        if (included && !setElsewhere && listChange(option.key, "ExitNodes") != ListChange::None) {
+            setElsewhere = platform::Failure{"ExitNodes is set on line " + std::to_string(option.firstLine + 1)
+                + " of " + platform::isolated(platform::utf8FromPath(file))
+                + ", which torrc includes. Start changes torrc only: remove that line, then press Start again."};
+        }
+        exclusions.read(option.key, option.value);
+    });
+    if (setElsewhere)
+        return *setElsewhere;
+    return exclusions;
 }
 
 } // namespace
@@ -69,11 +90,14 @@ StartOutcome runSteps(const StartInput& input, Shell& shell, const Step*& step)
     const auto torrcPath = platform::pathFromUtf8(input.configurationPath);
     // Nothing failed, so no "Failed to" prefix and no edit to correct.
     if (torHoldsTheDataFolder(torrcPath))
-        return {"Tor Browser is running: close it, then press Start again.", Focus::None, false, {}};
+        return {"Tor Browser is running: close it, then press Start again.", Focus::None, false, {}, {}};
 
     auto text = readTorrc(torrcPath);
     if (!text)
         return failedAt(kRead, text.failure());
+    const auto exclusions = readAroundExitNodes(torrcPath, text.value());
+    if (!exclusions)
+        return failedAt(kRead, exclusions.failure());
 
     const std::string value = editExitNodes(text.value(), input.chosenEntries);
     step = &kWrite;
@@ -84,7 +108,8 @@ StartOutcome runSteps(const StartInput& input, Shell& shell, const Step*& step)
     if (auto failure = shell.open(platform::pathFromUtf8(input.executablePath)))
         return failedAt(kLaunch, *failure);
 
-    return {{}, Focus::None, false, "Nodes: " + (value.empty() ? std::string("0") : value)};
+    return {{}, Focus::None, false, "Nodes: " + (value.empty() ? std::string("0") : value),
+        exclusions.value().logLine(input.chosenEntries)};
 }
 
 } // namespace

@@ -30,7 +30,7 @@ private:
 };
 
 // What the window must do after Start. An empty message shows no box; an
-// empty log line writes none.
+// empty log line writes none. The exclusion line follows the log line.
 struct StartOutcome {
     enum class Focus { None, Executable, Configuration };
 
@@ -38,6 +38,7 @@ struct StartOutcome {
     Focus focus = Focus::None;
     bool selectAll = false;
     std::string logLine;
+    std::string exclusionLine;
 };
 
 struct StartInput {
@@ -46,9 +47,10 @@ struct StartInput {
     std::vector<std::string> chosenEntries;
 };
 
-// Checks both paths, refuses to touch torrc while a Tor runs from its folder,
-// rewrites the exit-node line of torrc, opens the browser and returns the log
-// line. Stops at the first failure; what was done before it stays done.
+// Checks both paths, refuses to touch torrc while a Tor runs from its folder
+// or when a file it includes sets ExitNodes, rewrites the exit-node line of
+// torrc, opens the browser and returns the log line, and the exclusion line
+// when torrc excludes a chosen country. Stops at the first failure; what was done before it stays done.
 // Whatever goes wrong, running out of memory included, comes back as the
 // failure of the step it stopped.
 StartOutcome runStart(const StartInput& input, Shell& shell);

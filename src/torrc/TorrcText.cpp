@@ -1,7 +1,6 @@
 #include "torrc/TorrcText.h"
 
 #include "platform/Platform.h"
-#include "text/LineReader.h"
 
 #include <cstring>
 
@@ -50,9 +49,14 @@ std::optional<platform::Failure> splitBytes(std::string_view bytes, std::size_t 
 {
     if (const void* nul = std::memchr(bytes.data() + start, '\0', bytes.size() - start))
         return platform::nulInText(static_cast<std::size_t>(static_cast<const char*>(nul) - bytes.data()));
-    text::LineReader reader(bytes.substr(start));
-    while (const auto line = reader.next())
-        lines.push_back(*line);
+    std::size_t at = start;
+    while (at < bytes.size()) {
+        const void* lf = std::memchr(bytes.data() + at, '\n', bytes.size() - at);
+        const std::size_t end = lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - bytes.data()) : bytes.size();
+        const bool crlf = lf && end > at && bytes[end - 1] == '\r';
+        lines.push_back(bytes.substr(at, end - at - (crlf ? 1 : 0)));
+        at = end + 1;
+    }
     return std::nullopt;
 }
 
@@ -74,14 +78,13 @@ std::optional<platform::Failure> splitUtf16(std::string_view bytes, std::size_t 
         const char32_t c = unitAt(bytes, at, bigEndian);
         if (c == kNul)
             return platform::nulInText(at);
-        if (c != kCr && c != kLf) {
+        if (c != kLf) {
             at += 2;
             continue;
         }
-        lines.push_back(bytes.substr(lineStart, at - lineStart));
+        const bool crlf = at > lineStart && unitAt(bytes, at - 2, bigEndian) == kCr;
+        lines.push_back(bytes.substr(lineStart, at - lineStart - (crlf ? 2 : 0)));
         at += 2;
-        if (c == kCr && at < bytes.size() && unitAt(bytes, at, bigEndian) == kLf)
-            at += 2;
         lineStart = at;
     }
     if (lineStart < bytes.size())

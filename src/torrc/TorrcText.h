@@ -37,7 +37,9 @@ private:
 // Plain ASCII text in the code units of `encoding`.
 std::string encodeAscii(std::string_view ascii, Encoding encoding);
 
-// Lines end at CR LF, CR or LF; a final line end makes no extra line. A NUL
+// Lines end at LF, as Tor cuts them; a CR right before an LF belongs to the
+// line end, any other CR stays in its line. A final line end makes no extra
+// line. A NUL
 // character, or a UTF-16 file of odd length, is refused: such a file is not
 // text, and rewriting it would lose what follows.
 platform::Expected<TorrcText> parseTorrc(std::string bytes);

@@ -5,6 +5,10 @@
 #include <QAbstractItemView>
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QApplication>
+#include <QFocusEvent>
+#include <QLabel>
+#include <QLineEdit>
 
 namespace {
 
@@ -20,25 +24,65 @@ QAccessibleInterface* accessibleRole(const QString& className, QObject* object)
     return nullptr;
 }
 
+// An edit taking the focus reports its caret and selection before Qt
+// reports the focus itself; a screen reader then follows the caret silently
+// and takes the focus report for old news, so the edit is never named. With
+// assistive technology listening, the edit handles its focus once the focus
+// has been reported.
+class EditFocusAfterReport : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        auto* edit = qobject_cast<QLineEdit*>(watched);
+        if (!edit || event->type() != QEvent::FocusIn || m_delivering || !QAccessible::isActive())
+            return false;
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+        QMetaObject::invokeMethod(
+            edit,
+            [this, edit, reason] {
+                if (!edit->hasFocus())
+                    return;
+                QFocusEvent again(QEvent::FocusIn, reason);
+                m_delivering = true;
+                QCoreApplication::sendEvent(edit, &again);
+                m_delivering = false;
+            },
+            Qt::QueuedConnection);
+        return true;
+    }
+
+private:
+    bool m_delivering = false;
+};
+
 } // namespace
 
-void installAccessibleRoles()
+void installAccessibility()
 {
     static const bool installed = [] {
         QAccessible::installFactory(accessibleRole);
+        qApp->installEventFilter(new EditFocusAfterReport(qApp));
         return true;
     }();
     (void)installed;
 }
 
-Announcer::Announcer(QWidget* parent) : QWidget(parent)
+Announcer::Announcer(QWidget* parent) : QWidget(parent), m_text(new QLabel(this))
 {
     setObjectName(QStringLiteral("Announcer"));
-    // Nothing to see or reach: it only ever holds a name.
+    // Nothing to see or reach: it only ever holds a text.
     setGeometry(0, 0, 0, 0);
     setFocusPolicy(Qt::NoFocus);
     setAttribute(Qt::WA_TransparentForMouseEvents);
     hide();
+}
+
+Announcer* Announcer::of(QWidget* window)
+{
+    return window ? window->findChild<Announcer*>() : nullptr;
 }
 
 void Announcer::say(const QString& text)
@@ -49,7 +93,7 @@ void Announcer::say(const QString& text)
 #else
     // Hidden first, so that the same text twice is shown, and read, twice.
     hide();
-    setAccessibleName(text);
+    m_text->setText(text);
     show();
 #endif
 }
@@ -70,4 +114,14 @@ void checkStatesChanged(QAbstractItemView* view, int first, int last)
             QAccessible::updateAccessibility(&event);
         }
     }
+}
+
+void currentEntryFocused(QAbstractItemView* view)
+{
+    const QModelIndex current = view->currentIndex();
+    if (!QAccessible::isActive() || !view->hasFocus() || !current.isValid())
+        return;
+    QAccessibleEvent event(view, QAccessible::Focus);
+    event.setChild(current.row());
+    QAccessible::updateAccessibility(&event);
 }

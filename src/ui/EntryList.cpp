@@ -1,9 +1,14 @@
 #include "ui/EntryList.h"
 
+#include "ui/Accessibility.h"
+
 #include <QFocusEvent>
+#include <QMetaObject>
 #include <QGuiApplication>
 #include <QPalette>
 #include <QStyledItemDelegate>
+
+#include <algorithm>
 
 namespace {
 
@@ -26,6 +31,14 @@ protected:
 EntryListModel::EntryListModel(window::MainForm& form, window::List list, QObject* parent)
     : QAbstractListModel(parent), m_form(form), m_list(list)
 {
+    takeChecks();
+}
+
+void EntryListModel::takeChecks()
+{
+    m_shownChecks.assign(m_form.count(m_list), false);
+    for (std::size_t row = 0; row < m_shownChecks.size(); ++row)
+        m_shownChecks[row] = m_form.checked(m_list, row);
 }
 
 int EntryListModel::rowCount(const QModelIndex& parent) const
@@ -67,7 +80,19 @@ bool EntryListModel::setData(const QModelIndex& index, const QVariant& value, in
 
 void EntryListModel::checksChanged(std::size_t first, std::size_t last)
 {
-    emit dataChanged(index(static_cast<int>(first)), index(static_cast<int>(last)), {Qt::CheckStateRole});
+    const std::size_t end = std::min(last + 1, m_shownChecks.size());
+    std::size_t row = first;
+    while (row < end) {
+        if (m_shownChecks[row] == m_form.checked(m_list, row)) {
+            ++row;
+            continue;
+        }
+        // Neighbouring changes go as one range.
+        const std::size_t changed = row;
+        for (; row < end && m_shownChecks[row] != m_form.checked(m_list, row); ++row)
+            m_shownChecks[row].flip();
+        emit dataChanged(index(static_cast<int>(changed)), index(static_cast<int>(row - 1)), {Qt::CheckStateRole});
+    }
 }
 
 void EntryListModel::relayCountsChanged()
@@ -80,6 +105,7 @@ void EntryListModel::entriesChanged()
 {
     // The layer has already changed them; a reset makes the view ask anew.
     beginResetModel();
+    takeChecks();
     endResetModel();
 }
 
@@ -89,11 +115,21 @@ EntryListView::EntryListView(EntryListModel* model, QWidget* parent) : QListView
     setItemDelegate(new NoFocusFrame(this));
     setSelectionMode(QAbstractItemView::SingleSelection);
     setUniformItemSizes(true);
+    connect(model, &QAbstractItemModel::dataChanged, this, &EntryListView::checksChanged);
+}
+
+void EntryListView::checksChanged(const QModelIndex& first, const QModelIndex& last, const QList<int>& roles)
+{
+    if (roles.contains(Qt::CheckStateRole))
+        checkStatesChanged(this, first.row(), last.row());
 }
 
 void EntryListView::focusInEvent(QFocusEvent* event)
 {
     QListView::focusInEvent(event);
+    // Qt tells of the current entry before it tells of the list, so a screen
+    // reader would end on the list: the entry is told again after it.
+    QMetaObject::invokeMethod(this, [this] { currentEntryFocused(this); }, Qt::QueuedConnection);
     // Only a list reached by Tab or a shortcut: a click picks its own entry,
     // and the window opening with focus here must not pick one for the user.
     const Qt::FocusReason reason = event->reason();
@@ -106,4 +142,17 @@ void EntryListView::focusInEvent(QFocusEvent* event)
         current = model()->index(0, 0);
     selectionModel()->setCurrentIndex(current, QItemSelectionModel::ClearAndSelect);
     scrollTo(current);
+}
+
+void EntryListView::currentChanged(const QModelIndex& current, const QModelIndex& previous)
+{
+    if (hasFocus()) {
+        QListView::currentChanged(current, previous);
+        return;
+    }
+    // Past the list's own report, which would claim the focus for the entry.
+    QAbstractItemView::currentChanged(current, previous);
+    Announcer* announcer = Announcer::of(window());
+    if (announcer && current.isValid())
+        announcer->say(current.data().toString());
 }

@@ -5,6 +5,8 @@
 #include <QAbstractListModel>
 #include <QListView>
 
+#include <vector>
+
 // One of the window's two lists as Qt sees it: a model over the layer's
 // entries and checks, and a plain view of it.
 class EntryListModel : public QAbstractListModel {
@@ -19,14 +21,20 @@ public:
     // A check set by the user goes to the layer, which reports it back.
     bool setData(const QModelIndex& index, const QVariant& value, int role) override;
 
-    // What the layer reported.
+    // What the layer reported. Only the rows whose check really changed are
+    // passed on: each is an event a screen reader queues, and a batch that
+    // spans the whole catalogue stalls it for seconds.
     void checksChanged(std::size_t first, std::size_t last);
     void entriesChanged();
     void relayCountsChanged();
 
 private:
+    void takeChecks();
+
     window::MainForm& m_form;
     window::List m_list;
+    // The checks as last reported to the view.
+    std::vector<bool> m_shownChecks;
 };
 
 class EntryListView : public QListView {
@@ -37,4 +45,10 @@ protected:
     // The lists draw no focus frame, so a list reached by the keyboard
     // highlights its current entry instead and scrolls to it.
     void focusInEvent(QFocusEvent* event) override;
+    // Moved while the keyboard is elsewhere (by the filter), the current
+    // entry is said, not given the screen reader's focus.
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+
+private:
+    void checksChanged(const QModelIndex& first, const QModelIndex& last, const QList<int>& roles);
 };

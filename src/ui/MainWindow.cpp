@@ -99,7 +99,7 @@ MainWindow::MainWindow(std::filesystem::path settingsFolder, std::shared_ptr<tor
               runInBackground(std::move(work), std::move(done));
           }))
 {
-    installAccessibleRoles();
+    installAccessibility();
     setObjectName(QStringLiteral("mainWindow"));
     setWindowTitle(qText(window::kCaption));
     setFixedSize(window::kClientWidth, window::kClientHeight);
@@ -142,9 +142,13 @@ void MainWindow::createControls()
             widget = edit;
             break;
         }
-        case ControlKind::Button:
-            widget = new QPushButton(text, this);
+        case ControlKind::Button: {
+            auto* button = new QPushButton(text, this);
+            // Enter presses the focused button, as it does in the native window.
+            button->setAutoDefault(true);
+            widget = button;
             break;
+        }
         case ControlKind::Log: {
             auto* log = new QPlainTextEdit(this);
             log->setReadOnly(true);
@@ -258,7 +262,6 @@ EntryListModel* MainWindow::model(List list) const
 void MainWindow::checksChanged(List list, std::size_t first, std::size_t last)
 {
     model(list)->checksChanged(first, last);
-    checkStatesChanged(listView(list), static_cast<int>(first), static_cast<int>(last));
 }
 
 void MainWindow::chosenEntriesChanged()

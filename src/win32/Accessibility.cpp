@@ -3,6 +3,7 @@
 #include "win32/SystemFunctions.h"
 #include "win32/WideText.h"
 
+#include <algorithm>
 #include <atomic>
 
 #include <initguid.h>
@@ -21,6 +22,16 @@ DEFINE_GUID(kLiveSettingProperty, 0xc12bcd8e, 0x2a8e, 0x4950, 0x8a, 0xe7, 0x36, 
 constexpr LONG kPolite = 1;
 // Not in the headers for the Windows 7 this program also runs on.
 constexpr DWORD kLiveRegionChanged = 0x8019;
+// Long enough for a reader to fetch what was said, then the announcer goes.
+constexpr UINT kSpokenFor = 3000;
+constexpr UINT_PTR kQuietTimer = 1;
+
+void CALLBACK quiet(HWND announcer, UINT, UINT_PTR timer, DWORD)
+{
+    ::KillTimer(announcer, timer);
+    ::ShowWindow(announcer, SW_HIDE);
+    ::SetWindowTextW(announcer, L"");
+}
 
 using Ole = OleFunctions;
 
@@ -308,6 +319,7 @@ private:
 
 Accessibility::Accessibility(const Controls& controls, HWND announcer) : m_controls(controls), m_announcer(announcer)
 {
+    ::ShowWindow(m_announcer, SW_HIDE);
 }
 
 std::optional<std::size_t> Accessibility::indexOf(HWND control) const
@@ -405,7 +417,35 @@ void Accessibility::labelChanged(HWND label)
 void Accessibility::announce(const std::wstring& text)
 {
     ::SetWindowTextW(m_announcer, text.c_str());
+    ::ShowWindow(m_announcer, SW_SHOWNA);
     ::NotifyWinEvent(kLiveRegionChanged, m_announcer, OBJID_CLIENT, CHILDID_SELF);
+    ::SetTimer(m_announcer, kQuietTimer, kSpokenFor, quiet);
+}
+
+void Accessibility::checksChanged(HWND list, std::vector<bool> checks, bool reset)
+{
+    // A list not yet seen showed no checks.
+    auto& shown = m_shownChecks.try_emplace(list, checks.size(), false).first->second;
+    if (!reset) {
+        const std::size_t common = std::min(shown.size(), checks.size());
+        for (std::size_t row = 0; row < common; ++row) {
+            if (shown[row] != checks[row])
+                ::NotifyWinEvent(EVENT_OBJECT_STATECHANGE, list, OBJID_CLIENT, static_cast<LONG>(row) + 1);
+        }
+    }
+    shown = std::move(checks);
+}
+
+void Accessibility::entryChanged(const NMLISTVIEW& change)
+{
+    if (change.iItem < 0 || !(change.uChanged & LVIF_STATE))
+        return;
+    const UINT gained = change.uNewState & ~change.uOldState;
+    const LONG child = change.iItem + 1;
+    if ((gained & LVIS_FOCUSED) && ::GetFocus() == change.hdr.hwndFrom)
+        ::NotifyWinEvent(EVENT_OBJECT_FOCUS, change.hdr.hwndFrom, OBJID_CLIENT, child);
+    if (gained & LVIS_SELECTED)
+        ::NotifyWinEvent(EVENT_OBJECT_SELECTION, change.hdr.hwndFrom, OBJID_CLIENT, child);
 }
 
 void Accessibility::ServicesRelease::operator()(IAccPropServices* services) const

@@ -3,11 +3,15 @@
 #include "window/Layout.h"
 
 #include <array>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <windows.h>
+
+#include <commctrl.h>
 
 // What the native window tells screen readers beyond what its controls do:
 // the names and descriptions of the layout table, and announcements.
@@ -29,7 +33,9 @@ public:
     using Controls = std::array<HWND, window::kControls.size()>;
 
     // `controls` in the order of the layout table; `announcer` an empty,
-    // zero-sized static that carries what is announced.
+    // zero-sized static that carries what is announced. It is hidden but
+    // while it speaks, so that a reader moving through the window never
+    // meets it, nor an old text on it.
     Accessibility(const Controls& controls, HWND announcer);
 
     // For WM_GETOBJECT sent to the window or one of its controls: the answer
@@ -40,6 +46,14 @@ public:
     // Has a screen reader say `text`: the announcer takes it as its name and
     // reports a change of its live region.
     void announce(const std::wstring& text);
+
+    // A virtual list cannot know that a check changed, so the entries whose
+    // check differs from what `list` last showed are reported here; `checks`
+    // are its checks now. New entries (`reset`) are taken as they are.
+    void checksChanged(HWND list, std::vector<bool> checks, bool reset = false);
+    // The list's own report of an entry's state: its current entry and
+    // selection are told as they move.
+    void entryChanged(const NMLISTVIEW& change);
 
 private:
     enum class Mode { Unasked, Annotated, Wrapped, Unavailable };
@@ -58,6 +72,8 @@ private:
     Mode m_mode = Mode::Unasked;
     // Kept while annotations work, to follow the labels' texts.
     std::unique_ptr<IAccPropServices, ServicesRelease> m_services;
+    // The checks each list last showed.
+    std::map<HWND, std::vector<bool>> m_shownChecks;
 };
 
 } // namespace win32

@@ -413,6 +413,10 @@ LRESULT MainWindow::notify(NMHDR& header)
     }
     case LVN_ODFINDITEMW:
         return findEntry(*list, reinterpret_cast<NMLVFINDITEMW&>(header));
+    case LVN_ITEMCHANGED:
+        if (m_accessibility)
+            m_accessibility->entryChanged(reinterpret_cast<NMLISTVIEW&>(header));
+        return 0;
     case LVN_GETINFOTIPW: {
         auto& request = reinterpret_cast<NMLVGETINFOTIPW&>(header);
         if (request.iItem >= 0 && static_cast<std::size_t>(request.iItem) < m_form->count(*list))
@@ -573,11 +577,23 @@ std::optional<List> MainWindow::listOf(HWND candidate) const
 void MainWindow::checksChanged(List list, std::size_t first, std::size_t last)
 {
     checklist::redraw(listControl(list), first, last);
+    if (m_accessibility)
+        m_accessibility->checksChanged(listControl(list), checks(list));
 }
 
 void MainWindow::chosenEntriesChanged()
 {
     checklist::setCount(listControl(List::Chosen), m_form->count(List::Chosen));
+    if (m_accessibility)
+        m_accessibility->checksChanged(listControl(List::Chosen), checks(List::Chosen), true);
+}
+
+std::vector<bool> MainWindow::checks(List list) const
+{
+    std::vector<bool> all(m_form->count(list));
+    for (std::size_t row = 0; row < all.size(); ++row)
+        all[row] = m_form->checked(list, row);
+    return all;
 }
 
 void MainWindow::summaryChanged(Summary summary)

@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <functional>
 #include <string_view>
@@ -78,6 +79,7 @@ private:
 
     HWND control(window::ControlId id) const;
     HWND listControl(window::List list) const;
+    std::vector<bool> checks(window::List list) const;
     HWND fieldControl(window::Field field) const;
     std::optional<window::List> listOf(HWND control) const;
 

@@ -1,14 +1,11 @@
 #pragma once
 
-#include <string>
-#include <string_view>
+#include "platform/WideText.h"
 
-// The one place where the window's UTF-8 meets Win32's UTF-16.
+// The window converts its texts with the platform layer's helper.
 namespace win32 {
 
-// Invalid UTF-8 shows as U+FFFD.
-std::wstring wide(std::string_view utf8);
-// A lone surrogate becomes U+FFFD.
-std::string utf8(std::wstring_view text);
+using platform::utf8;
+using platform::wide;
 
 } // namespace win32

@@ -256,13 +256,20 @@ void MainForm::start()
         if (outcome.logLine.empty())
             return;
         m_state->log.push_back(outcome.logLine);
+        std::string heard = outcome.logLine;
+        if (!outcome.exclusionLine.empty()) {
+            m_state->log.push_back(outcome.exclusionLine);
+            heard += ". " + outcome.exclusionLine;
+        }
         // Start has gone on: the user may know of a newer consensus to come.
         const auto notice = relays::startNotice(m_exitCounts.counts(), chosen);
-        if (!notice.logLine.empty())
+        if (!notice.logLine.empty()) {
             m_state->log.push_back(notice.logLine);
+            heard += ". " + notice.logLine;
+        }
         m_view.logChanged();
         // The log never has focus: without this a successful Start is silent.
-        m_view.announce(notice.logLine.empty() ? outcome.logLine : outcome.logLine + ". " + notice.logLine);
+        m_view.announce(heard);
         if (!notice.message.empty())
             m_view.showMessage(notice.message);
     });

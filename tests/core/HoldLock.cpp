@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <exception>
+#include <fstream>
 #include <thread>
 
 // Started by the tests as a Tor that runs from a data folder: holds the lock
@@ -14,7 +15,11 @@ int main(int argc, char** argv)
         return 2;
     try {
         const testing_support::TorLock lock(platform::pathFromUtf8(argv[1]));
-        if (platform::replaceFile(platform::pathFromUtf8(argv[2]), "held"))
+        // A plain stream, not the code the tests are about.
+        std::ofstream signal(platform::pathFromUtf8(argv[2]));
+        signal << "held";
+        signal.close();
+        if (!signal)
             return 1;
         std::this_thread::sleep_for(std::chrono::minutes(1));
         return 0;

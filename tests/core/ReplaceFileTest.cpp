@@ -1,4 +1,5 @@
 #include "platform/Platform.h"
+#include "platform/WindowsPath.h"
 
 #include "support/Bytes.h"
 #include "support/SystemText.h"
@@ -7,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
+#include <thread>
 
 #ifdef _WIN32
 #include <windows.h>
@@ -120,6 +123,58 @@ TEST(PathText, ConvertsUtf8BothWaysWithoutLoss)
     }
 }
 
+// The text rules behind the Windows names, tested on every system.
+TEST(PathText, LongFullPathsTakeTheFormThatLiftsTheLimit)
+{
+    using platform::windows_path::longForm;
+    const std::wstring deep = L"\\" + std::wstring(300, L'd');
+    struct Case {
+        std::wstring full;
+        std::wstring expected;
+    };
+    const Case cases[] = {
+        {L"C:\\Tor Browser\\torrc", L"C:\\Tor Browser\\torrc"}, // short: as it is
+        {std::wstring(259, L'x'), std::wstring(259, L'x')},
+        {L"C:" + deep, L"\\\\?\\C:" + deep},
+        {L"d:" + deep, L"\\\\?\\d:" + deep},
+        {L"C:/Users" + deep + L"/torrc", L"\\\\?\\C:\\Users" + deep + L"\\torrc"}, // the long form takes backslashes only
+        {L"\\\\server\\share" + deep, L"\\\\?\\UNC\\server\\share" + deep},
+        {L"\\\\?\\C:" + deep, L"\\\\?\\C:" + deep}, // already long
+        {L"\\\\?\\UNC\\server" + deep, L"\\\\?\\UNC\\server" + deep},
+        {L"\\\\.\\pipe" + deep, L"\\\\.\\pipe" + deep}, // a device stays one
+        {L"relative" + deep, L"relative" + deep},
+        {L"C:relative" + deep, L"C:relative" + deep}, // relative to a drive's folder: not full
+    };
+    for (const Case& c : cases)
+        EXPECT_TRUE(longForm(c.full) == c.expected) << std::string(c.full.begin(), c.full.begin() + 16);
+}
+
+TEST(PathText, OnePairOfQuotesAroundTheWholePathIsNotPartOfIt)
+{
+    using platform::windows_path::withoutQuotes;
+    struct Case {
+        std::string_view text;
+        std::string_view path;
+    };
+    const Case cases[] = {
+        {R"("C:\Tor Browser\torrc")", R"(C:\Tor Browser\torrc)"},
+        {R"(C:\Tor Browser\torrc)", R"(C:\Tor Browser\torrc)"},
+        {R"(""C:\torrc"")", R"("C:\torrc")"}, // one pair only
+        {R"("C:\torrc)", R"("C:\torrc)"},
+        {R"(C:\torrc")", R"(C:\torrc")"},
+        {R"(")", R"(")"},
+        {R"("")", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(withoutQuotes(c.text), c.path) << c.text;
+#ifdef _WIN32
+    EXPECT_EQ(platform::pathFromUtf8(R"("C:\Tor Browser\torrc")"), fs::path(L"C:\\Tor Browser\\torrc"));
+#else
+    // Elsewhere a quote is a character of the name like any other.
+    EXPECT_EQ(platform::pathFromUtf8(R"("/opt/torrc")"), fs::path(R"("/opt/torrc")"));
+#endif
+}
+
 TEST(ReplaceFile, WritesNonAsciiNames)
 {
     TempDir dir;
@@ -178,20 +233,10 @@ TEST(ReplaceFile, FailuresNameTheReasonAndLeaveEverythingAsItWas)
     const auto nul = platform::replaceFile(withNul(dir / "torrc", "evil"), "new");
     EXPECT_EQ(nul ? nul->text : "", kNulInPath);
 #ifdef _WIN32
-    // Windows only: the read-only attribute stops even an administrator, and
-    // a program holding the file open (as a reader here) stops the rename
-    // after the temporary file was written; the words for that differ
-    // between systems.
+    // Windows only: the read-only attribute stops even an administrator.
     fs::permissions(dir / "torrc", fs::perms::owner_write, fs::perm_options::remove);
     EXPECT_TRUE(mentions(platform::replaceFile(dir / "torrc", "new"), system_text::accessDenied()));
     fs::permissions(dir / "torrc", fs::perms::owner_write, fs::perm_options::add);
-    {
-        std::ifstream reader(dir / "torrc");
-        ASSERT_TRUE(reader.is_open());
-        const auto failure = platform::replaceFile(dir / "torrc", "new");
-        ASSERT_TRUE(failure);
-        EXPECT_TRUE(failure->text.starts_with(platform::utf8FromPath(dir / "torrc") + ": ")) << failure->text;
-    }
 #else
     // POSIX only: a write fault that even root meets (Windows has no such limit).
     // It strikes the temporary file, yet names the user's: the other is gone.
@@ -199,12 +244,106 @@ TEST(ReplaceFile, FailuresNameTheReasonAndLeaveEverythingAsItWas)
         const testing_support::FileSizeLimit limit(4);
         const auto failure = platform::replaceFile(dir / "torrc", "new and longer");
         ASSERT_TRUE(failure);
-        EXPECT_EQ(failure->text, (dir / "torrc").string() + ": File too large");
+        EXPECT_EQ(failure->text, platform::isolated((dir / "torrc").string()) + ": File too large");
     }
 #endif
     EXPECT_EQ(readBytes(dir / "torrc"), "old bytes");
     EXPECT_EQ(dir.listing(), "folder torrc");
 }
+
+#ifdef _WIN32
+// Windows only: a scanner or viewer holds torrc open, sharing reading (and
+// perhaps writing) but not deletion, which stops the rename over it.
+TEST(ReplaceFile, WritesAFileAnotherProgramHoldsOrSaysItIsInUse)
+{
+    struct Case {
+        const char* name;
+        DWORD sharing;
+        bool heldThroughout; // else released after a moment
+        bool written;
+    };
+    constexpr DWORD kReadWrite = FILE_SHARE_READ | FILE_SHARE_WRITE;
+    const Case cases[] = {
+        {"held a moment, writers allowed", kReadWrite, false, true},
+        {"held a moment, readers only", FILE_SHARE_READ, false, true},
+        // The rename never goes through: the file itself takes the new content.
+        {"held on, writers allowed", kReadWrite, true, true},
+        {"held on, readers only", FILE_SHARE_READ, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const auto path = dir / "torrc";
+        writeBytes(path, "old bytes");
+        HANDLE holder = ::CreateFileW(path.c_str(), GENERIC_READ, c.sharing, nullptr, OPEN_EXISTING, 0, nullptr);
+        ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+        std::thread release;
+        if (!c.heldThroughout)
+            release = std::thread([holder] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(150));
+                ::CloseHandle(holder);
+            });
+
+        const auto failure = platform::replaceFile(path, "new, and longer than the old");
+
+        if (release.joinable())
+            release.join();
+        else
+            ::CloseHandle(holder);
+        if (c.written) {
+            EXPECT_FALSE(failure) << failure->text;
+            EXPECT_EQ(readBytes(path), "new, and longer than the old");
+        } else {
+            ASSERT_TRUE(failure);
+            EXPECT_EQ(failure->text, platform::isolated(platform::utf8FromPath(path))
+                    + ": the file is in use by another program; close it, then press Start again.");
+            EXPECT_EQ(readBytes(path), "old bytes");
+        }
+        EXPECT_EQ(dir.listing(), "torrc");
+    }
+}
+
+// Windows only: a torrc deep in a user's folders, past 260 characters.
+TEST(ReplaceFile, ReadsAndWritesPastTheClassicPathLimit)
+{
+    TempDir dir;
+    fs::path folder = dir.path();
+    while (folder.native().size() < 300)
+        folder /= std::wstring(40, L'd');
+    // Wine does not enforce the limit, so the folders can be made as they are.
+    fs::create_directories(folder);
+    const auto path = folder / L"torrc";
+    ASSERT_GT(path.native().size(), 300u);
+    ASSERT_FALSE(platform::replaceFile(path, "ExitNodes {DE}\r\n"));
+    const auto bytes = platform::readFile(path);
+    ASSERT_TRUE(bytes.ok()) << bytes.failure().text;
+    EXPECT_EQ(bytes.value(), "ExitNodes {DE}\r\n");
+    ASSERT_FALSE(platform::replaceFile(path, "ExitNodes {NL}\r\n"));
+    EXPECT_EQ(platform::readFile(path).value(), "ExitNodes {NL}\r\n");
+}
+#endif
+
+#ifndef _WIN32
+// A file with two names is written in place; when that write fails half-way
+// (here at a file-size limit), the old bytes go back, under both names.
+TEST(ReplaceFile, FailedRewriteInPlacePutsTheOldBytesBack)
+{
+    TempDir dir;
+    writeBytes(dir / "torrc", "old");
+    fs::create_hard_link(dir / "torrc", dir / "other name");
+    std::optional<platform::Failure> failure;
+    {
+        const testing_support::FileSizeLimit limit(8);
+        failure = platform::replaceFile(dir / "torrc", "new, and longer than the limit");
+    }
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->text, platform::isolated((dir / "torrc").string()) + ": File too large");
+    EXPECT_EQ(readBytes(dir / "torrc"), "old");
+    EXPECT_EQ(readBytes(dir / "other name"), "old");
+    EXPECT_EQ(fs::hard_link_count(dir / "torrc"), 2u);
+    EXPECT_EQ(dir.listing(), "other name torrc");
+}
+#endif
 
 TEST(ReadFile, FailuresNameTheReason)
 {
@@ -237,6 +376,22 @@ TEST(ReadFile, FailuresNameTheReason)
 #ifdef _WIN32
     ::CloseHandle(server);
 #endif
+}
+
+// A name holding a right-to-left override would make the system's reason
+// after it read backwards: the name is isolated, exactly once, and the
+// reason follows it as it is.
+TEST(ReadFile, NameInAFailureCannotReorderTheReason)
+{
+    TempDir dir;
+    const std::string name = platform::utf8FromPath(dir.path()) + "/\u202Etorrc";
+    const auto read = platform::readFile(platform::pathFromUtf8(name));
+    ASSERT_FALSE(read.ok());
+    EXPECT_EQ(read.failure().text, "\u2068" + name + "\u2069: " + system_text::fileNotFound());
+    const auto written = platform::replaceFile(platform::pathFromUtf8(name + "/torrc"), "new");
+    ASSERT_TRUE(written);
+    EXPECT_TRUE(written->text.ends_with(" \u2068" + name + "/torrc\u2069: " + system_text::pathNotFound()))
+        << written->text;
 }
 
 TEST(ReadFile, ReadsWhileAnotherProgramReads)

@@ -5,6 +5,7 @@
 #include "support/Bytes.h"
 #include "support/SystemText.h"
 #include "support/TempDir.h"
+#include "support/Wait.h"
 
 #include <gtest/gtest.h>
 
@@ -148,18 +149,31 @@ TEST(StartCommand, TakesNonAsciiPaths)
     EXPECT_TRUE(fs::is_regular_file(dir.path() / fs::path(u8"Zoë") / fs::path(u8"Tor Browser 日本") / "torrc"));
 }
 
+// A program in `folder` that leaves "started" beside itself when it runs.
+fs::path markingProgram(const fs::path& folder)
+{
+    fs::create_directories(folder);
+#ifdef _WIN32
+    const auto program = folder / "program.exe";
+    fs::copy_file(QUELLMARK_START_MARKER, program);
+#else
+    const auto program = folder / "program";
+    writeBytes(program, "#!/bin/sh\ntouch \"$(dirname \"$0\")/started\"\n");
+    fs::permissions(program, fs::perms::owner_all);
+#endif
+    return program;
+}
+
 // The program's path is checked where it is used, at the launch: like any
 // other path that names no program, after torrc was rewritten.
 TEST(StartCommand, ExecutablePathHoldingANulStartsNothing)
 {
     TempDir dir;
     writeBytes(dir / "torrc", kTorrc);
-    const std::string program = platform::utf8FromPath(dir / "program");
-    writeBytes(dir / "program", "#!/bin/sh\ntouch \"$0-started\"\n");
-    fs::permissions(dir / "program", fs::perms::owner_all);
+    const auto program = markingProgram(dir / "with-nul");
     torrc::SystemShell shell;
 
-    const auto outcome = torrc::runStart({program + std::string(1, '\0') + "/real/firefox",
+    const auto outcome = torrc::runStart({platform::utf8FromPath(program) + std::string(1, '\0') + "/real/firefox",
                                              platform::utf8FromPath(dir / "torrc"), {"DE = Germany"}},
         shell);
 
@@ -168,6 +182,21 @@ TEST(StartCommand, ExecutablePathHoldingANulStartsNothing)
     EXPECT_TRUE(outcome.selectAll);
     EXPECT_EQ(outcome.logLine, "");
     EXPECT_EQ(readBytes(dir / "torrc"), "# generated\r\nExitNodes {DE}\r\n");
+
+    // A launch started later, of the same kind of program, has run to its
+    // mark: one the NUL path had started would have left its mark by then.
+    const auto control = markingProgram(dir / "control");
+    ASSERT_EQ(torrc::runStart({platform::utf8FromPath(control), platform::utf8FromPath(dir / "torrc"), {}}, shell).message,
+        "");
+    ASSERT_TRUE(testing_support::waitForFile(dir / "control" / "started"));
+    EXPECT_FALSE(fs::exists(dir / "with-nul" / "started"));
+#ifdef _WIN32
+    // Windows deletes no running program: the folder is cleaned once it ends.
+    EXPECT_TRUE(testing_support::waitUntil([&] {
+        std::error_code inUse;
+        return fs::remove(control, inUse);
+    }));
+#endif
 }
 
 // Running out of memory anywhere in Start is told as the failure of the step
@@ -302,6 +331,111 @@ TEST(StartCommand, GoesOnOnceTorHasEndedAndLeftItsLockFile)
     EXPECT_EQ(readBytes(dir / "torrc"), "# generated\r\nExitNodes {DE},{NL}\r\n");
     EXPECT_EQ(shell.opened.size(), 1u);
     EXPECT_EQ(dir.listing(), "lock torrc");
+}
+
+// Start never edits a file torrc includes, so when one sets ExitNodes no
+// value Start could write would be the one Tor uses: it stops before writing.
+TEST(StartCommand, AnIncludedFileThatSetsExitNodesStopsStartBeforeAnyWrite)
+{
+    struct Case {
+        const char* name;
+        std::string include;  // the %include line, "$" standing for the test folder
+        std::string setting;  // the line in the included file, "" = none
+        std::string named;    // the file the message names, below the test folder
+        std::string line;
+    };
+    const Case cases[] = {
+        {"a file by its full path", "%include $/extra/exits.conf", "ExitNodes {RU}", "extra/exits.conf", "2"},
+        {"a file relative to torrc's folder", "  %include extra/exits.conf", "exitnodes {ru}", "extra/exits.conf", "2"},
+        {"a folder", "%include $/extra", "/ExitNodes", "extra/exits.conf", "2"},
+        {"a pattern", "%include $/extra/*.conf", "+ExitNode {RU}", "extra/exits.conf", "2"},
+        {"an include inside an include", "%include $/extra/outer", "ExitNodes {RU}", "extra/exits.conf", "2"},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        const std::string folder = platform::utf8FromPath(dir.path());
+        fs::create_directories(dir / "extra");
+        writeBytes(dir / "extra" / "exits.conf", "# note\n" + c.setting + "\n");
+        writeBytes(dir / "extra" / ".hidden", "ExitNodes {CA}\n");
+        std::string include = c.include;
+        if (const auto at = include.find('$'); at != std::string::npos)
+            include.replace(at, 1, folder);
+        if (std::string(c.name) == "an include inside an include") {
+            writeBytes(dir / "outer", "%include " + folder + "/extra/exits.conf\n");
+            include = "%include " + folder + "/outer";
+        }
+        const std::string before = "ExitNodes {US}\n" + include + "\n";
+        writeBytes(dir / "torrc", before);
+        RecordingShell shell;
+
+        const auto outcome = torrc::runStart({"/opt/firefox", platform::utf8FromPath(dir / "torrc"), {"DE = Germany"}}, shell);
+
+        // The path as Start reached it, which on Windows may mix separators.
+        const std::string head = "Failed to read torrc: ExitNodes is set on line " + c.line + " of \u2068";
+        const std::string tail
+            = "\u2069, which torrc includes. Start changes torrc only: remove that line, then press Start again.";
+        ASSERT_TRUE(outcome.message.starts_with(head) && outcome.message.ends_with(tail)) << c.name << ": " << outcome.message;
+        const std::string named = outcome.message.substr(head.size(), outcome.message.size() - head.size() - tail.size());
+        EXPECT_TRUE(fs::equivalent(platform::pathFromUtf8(named), dir.path() / platform::pathFromUtf8(c.named)))
+            << c.name << ": " << named;
+        EXPECT_EQ(outcome.focus, Focus::Configuration) << c.name;
+        EXPECT_TRUE(outcome.selectAll) << c.name;
+        EXPECT_EQ(outcome.logLine, "") << c.name;
+        EXPECT_EQ(readBytes(dir / "torrc"), before) << c.name;
+        EXPECT_TRUE(shell.opened.empty()) << c.name;
+    }
+}
+
+TEST(StartCommand, IncludedFilesWithoutExitNodesAreReadButNotWritten)
+{
+    TempDir dir;
+    writeBytes(dir / "extra.conf", "ExcludeExitNodes {de}\n# ExitNodes {RU}\n");
+    writeBytes(dir / "torrc", "%include extra.conf\n%include missing.conf\nExitNodes {US}\n");
+    RecordingShell shell;
+
+    const auto outcome = torrc::runStart({"/opt/firefox", platform::utf8FromPath(dir / "torrc"), {"DE = Germany"}}, shell);
+
+    EXPECT_EQ(outcome.message, "");
+    EXPECT_EQ(outcome.logLine, "Nodes: {DE}");
+    EXPECT_EQ(outcome.exclusionLine, "Excluded by torrc: DE (ExcludeExitNodes)");
+    EXPECT_EQ(readBytes(dir / "torrc"), "%include extra.conf\r\n%include missing.conf\r\nExitNodes {DE}\r\n");
+    EXPECT_EQ(readBytes(dir / "extra.conf"), "ExcludeExitNodes {de}\n# ExitNodes {RU}\n");
+}
+
+// Tor honours an exclusion over ExitNodes: the log must not let the choice
+// look as if it were in force for an excluded country.
+TEST(StartCommand, NamesChosenCountriesThatTorrcExcludes)
+{
+    struct Case {
+        std::string torrc;
+        std::vector<std::string> chosen;
+        std::string line;
+    };
+    const std::vector<std::string> germanyNetherlands = {"DE = Germany", "NL = Netherlands"};
+    const Case cases[] = {
+        {"ExcludeExitNodes {DE}\n", {"DE = Germany"}, "Excluded by torrc: DE (ExcludeExitNodes)"},
+        {"excludenodes {de},{fr}\n", germanyNetherlands, "Excluded by torrc: DE (ExcludeNodes)"},
+        {"ExcludeNodes {NL}\nExcludeExitNode {DE}\n", germanyNetherlands,
+            "Excluded by torrc: DE (ExcludeExitNodes), NL (ExcludeNodes)"},
+        {"ExcludeExitNodes {NL}, {DE}\nExcludeNodes {DE}\n", germanyNetherlands,
+            "Excluded by torrc: DE (ExcludeNodes, ExcludeExitNodes), NL (ExcludeExitNodes)"},
+        {"ExcludeExitNodes {NL},\\\n  {DE}\n", germanyNetherlands, "Excluded by torrc: DE, NL (ExcludeExitNodes)"},
+        {"ExcludeExitNodes \"{DE}\"\n", {"DE = Germany"}, "Excluded by torrc: DE (ExcludeExitNodes)"},
+        // Cleared, commented, in another option or not a country: no exclusion.
+        {"ExcludeExitNodes {DE}\n/ExcludeExitNodes\nExcludeExitNodes {FR}\n", germanyNetherlands, ""},
+        {"# ExcludeExitNodes {DE}\nExcludeExitNodes {FR} # {DE}\n", germanyNetherlands, ""},
+        {"ExitNodes {DE}\nEntryNodes {DE}\nExcludeExitNodes DE,{DEU},de\n", germanyNetherlands, ""},
+        {"# old \rExcludeExitNodes {DE}\n", {"DE = Germany"}, ""},
+        {"ExcludeExitNodes {DE}\n", {}, ""},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        writeBytes(dir / "torrc", c.torrc);
+        RecordingShell shell;
+        const auto outcome = torrc::runStart({"/opt/firefox", platform::utf8FromPath(dir / "torrc"), c.chosen}, shell);
+        EXPECT_EQ(outcome.message, "") << c.torrc;
+        EXPECT_EQ(outcome.exclusionLine, c.line) << c.torrc;
+    }
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <tuple>
@@ -39,7 +40,8 @@ std::string rewrite(std::string_view input, const std::vector<std::string>& chos
     return readBytes(path);
 }
 
-// Every encoding, line-end style and final line end gives the same result.
+// Every encoding, line-end style and final line end: only LF ends a line, so
+// a lone CR keeps what follows it in its line.
 using EncodingCase = std::tuple<std::string, std::string, std::string>;
 
 class TorrcEncodings : public testing::TestWithParam<EncodingCase> {};
@@ -47,14 +49,14 @@ class TorrcEncodings : public testing::TestWithParam<EncodingCase> {};
 TEST_P(TorrcEncodings, RewriteKeepsEncodingAndEndsEveryLineWithCrLf)
 {
     const auto& [encoding, style, final] = GetParam();
-    const std::string input = fixture("torrc/encodings/" + encoding + "-" + style + "-" + final + ".torrc");
+    const std::string stem = "torrc/encodings/" + encoding + "-" + style + "-" + final;
+    const std::string input = fixture(stem + ".torrc");
 
     std::string value;
-    EXPECT_EQ(hex(rewrite(input, kGermanyNetherlands, &value)),
-        hex(fixture("torrc/encodings/" + encoding + "-DE-NL.expected")));
+    EXPECT_EQ(hex(rewrite(input, kGermanyNetherlands, &value)), hex(fixture(stem + "-DE-NL.expected")));
     EXPECT_EQ(value, "{DE},{NL}");
 
-    EXPECT_EQ(hex(rewrite(input, {}, &value)), hex(fixture("torrc/encodings/" + encoding + "-none.expected")));
+    EXPECT_EQ(hex(rewrite(input, {}, &value)), hex(fixture(stem + "-none.expected")));
     EXPECT_EQ(value, "");
 }
 
@@ -65,7 +67,27 @@ INSTANTIATE_TEST_SUITE_P(AllStyles, TorrcEncodings,
         return std::get<0>(info.param) + "_" + std::get<1>(info.param) + "_" + std::get<2>(info.param);
     });
 
-TEST(TorrcEdit, FindsTheFirstExitNodesLineByItsFirstNineCharacters)
+// The shapes in which a plain list of lines and Tor's reading part ways.
+class TorReadingShapes : public testing::TestWithParam<const char*> {};
+
+TEST_P(TorReadingShapes, RewriteLeavesTorReadingOnlyTheChoice)
+{
+    const std::string stem = std::string("torrc/tor-reading/") + GetParam();
+    const std::string input = fixture(stem + ".torrc");
+    EXPECT_EQ(hex(rewrite(input, {"DE = Germany"})), hex(fixture(stem + "-DE.expected")));
+    EXPECT_EQ(hex(rewrite(input, {})), hex(fixture(stem + "-none.expected")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, TorReadingShapes,
+    testing::Values("continued-line", "lower-case", "indented", "second-line", "second-lower-case",
+        "lone-cr-in-comment"),
+    [](const auto& info) {
+        std::string name = info.param;
+        std::replace(name.begin(), name.end(), '-', '_');
+        return name;
+    });
+
+TEST(TorrcEdit, OwnsTheFirstExitNodesLineAndCommentsOutEveryOtherOne)
 {
     struct Case {
         const char* name;
@@ -80,18 +102,41 @@ TEST(TorrcEdit, FindsTheFirstExitNodesLineByItsFirstNineCharacters)
         {"replaces line five", "a\nb\nc\nd\nExitNodes {US}\nf\n", kGermanyNetherlands,
             "a\r\nb\r\nc\r\nd\r\nExitNodes {DE},{NL}\r\nf\r\n", "{DE},{NL}"},
         {"appends when there is none", "SocksPort 9150\n", germany, "SocksPort 9150\r\nExitNodes {DE}\r\n", "{DE}"},
-        {"lower case is not the option", "exitnodes {us}\n", germany, "exitnodes {us}\r\nExitNodes {DE}\r\n", "{DE}"},
-        {"indented and commented lines stay", " ExitNodes {US}\n#ExitNodes {US}\n", germany,
-            " ExitNodes {US}\r\n#ExitNodes {US}\r\nExitNodes {DE}\r\n", "{DE}"},
-        {"only the first of two", "ExitNodes {US}\nExitNodes {CA}\n", germany,
-            "ExitNodes {DE}\r\nExitNodes {CA}\r\n", "{DE}"},
+        {"a commented line stays", "#ExitNodes {US}\n", germany, "#ExitNodes {US}\r\nExitNodes {DE}\r\n", "{DE}"},
         {"the bare option counts", "x\nExitNodes\n", germany, "x\r\nExitNodes {DE}\r\n", "{DE}"},
         {"a longer word counts", "ExitNodesX {US}\nExitNodes {CA}\n", germany,
-            "ExitNodes {DE}\r\nExitNodes {CA}\r\n", "{DE}"},
+            "ExitNodes {DE}\r\n#ExitNodes {CA}\r\n", "{DE}"},
+        {"Tor's singular spelling and its + and / forms", "ExitNode {US}\n+exitnodes {CA}\n/EXITNODES\n", germany,
+            "#ExitNode {US}\r\n#+exitnodes {CA}\r\n#/EXITNODES\r\nExitNodes {DE}\r\n", "{DE}"},
+        {"blanks and CRs before the key", "\t\v\fexitnodes {US}\n\rExitNodes {CA}\n", germany,
+            "#\t\v\fexitnodes {US}\r\n#\rExitNodes {CA}\r\nExitNodes {DE}\r\n", "{DE}"},
+        {"a key ends at #", "exitnodes#{US}\n", germany, "#exitnodes#{US}\r\nExitNodes {DE}\r\n", "{DE}"},
+        {"other options and look-alikes stay", "ExcludeExitNodes {US}\nexitnodesx {US}\nSocksPort 9150 # ExitNodes\n",
+            germany, "ExcludeExitNodes {US}\r\nexitnodesx {US}\r\nSocksPort 9150 # ExitNodes\r\nExitNodes {DE}\r\n",
+            "{DE}"},
+        {"a continued line is commented out whole, comment lines inside it too",
+            "x\nexitnodes {US},\\\n# note\n {RU} # and\n {CA}\nExitNodes {FR}\n", germany,
+            "x\r\n#exitnodes {US},\\\r\n## note\r\n# {RU} # and\r\n# {CA}\r\nExitNodes {DE}\r\n", "{DE}"},
+        {"the owned line takes its continuation with it", "ExitNodes {US},\\\r\n {RU}\r\nSocksPort 1\r\n", {},
+            "\r\n# {RU}\r\nSocksPort 1\r\n", ""},
+        {"an empty line ends a continued value", "ExitNodes {US},\\\n\n {RU}\n", germany,
+            "ExitNodes {DE}\r\n#\r\n {RU}\r\n", "{DE}"},
+        {"a quoted value does not continue", "ExitNodes \"{US}\\\"\nexitnodes {RU}\n", germany,
+            "ExitNodes {DE}\r\n#exitnodes {RU}\r\n", "{DE}"},
+        {"an ExitNodes line inside another value is that value", "SocksPort 9150 \\\nExitNodes {US}\nx\n", germany,
+            "SocksPort 9150 \\\r\nExitNodes {US}\r\nx\r\nExitNodes {DE}\r\n", "{DE}"},
+        {"a value left open at the end is closed before the new line", "SocksPort 9150 \\\n", germany,
+            "SocksPort 9150 \\\r\n\r\nExitNodes {DE}\r\n", "{DE}"},
+        {"a comment in a value left open", "SocksPort 9150 \\\n9151 # note", germany,
+            "SocksPort 9150 \\\r\n9151 # note\r\n\r\nExitNodes {DE}\r\n", "{DE}"},
+        {"an open ExitNodes value needs no closing once commented", "exitnodes {US},\\\n", germany,
+            "#exitnodes {US},\\\r\nExitNodes {DE}\r\n", "{DE}"},
+        {"a lone CR is no line end", "a\rExitNodes {US}\nExitNodes {CA}\r\r\n", germany,
+            "a\rExitNodes {US}\r\nExitNodes {DE}\r\n", "{DE}"},
         {"empty file", "", sweden, "ExitNodes {SE}\r\n", "{SE}"},
         {"nothing chosen empties the line", "a\nExitNodes {US}\nExitNodes {CA}\nb", {},
-            "a\r\n\r\nExitNodes {CA}\r\nb\r\n", ""},
-        {"nothing chosen, no line: only line ends change", "a\rb\n\nc", {}, "a\r\nb\r\n\r\nc\r\n", ""},
+            "a\r\n\r\n#ExitNodes {CA}\r\nb\r\n", ""},
+        {"nothing chosen, no line: only line ends change", "a\rb\n\nc", {}, "a\rb\r\n\r\nc\r\n", ""},
         {"nothing chosen, empty file", "", {}, "", ""},
         {"a final line break makes no extra line", "a\r\n\r\n", {}, "a\r\n\r\n", ""},
         {"a mark alone is an empty UTF-8 file", "\xEF\xBB\xBF", sweden, "\xEF\xBB\xBF" "ExitNodes {SE}\r\n", "{SE}"},
@@ -145,13 +190,13 @@ TEST(TorrcRead, RefusesWhatIsNotText)
 TEST(TorrcText, CopiesOutliveEachOther)
 {
     auto original = std::make_unique<torrc::TorrcText>(
-        torrc::parseTorrc("# first\r\nExitNodes {US}\nSocksPort 9150").value());
+        torrc::parseTorrc("# first\r\nExitNodes {US}\nexitnodes {CA}\nSocksPort 9150").value());
     torrc::TorrcText copy = *original;
     torrc::editExitNodes(*original, kGermanyNetherlands);
     const std::string edited = torrc::serializeTorrc(*original);
     torrc::editExitNodes(copy, {"SE = Sweden"});
     original.reset();
 
-    EXPECT_EQ(torrc::serializeTorrc(copy), "# first\r\nExitNodes {SE}\r\nSocksPort 9150\r\n");
-    EXPECT_EQ(edited, "# first\r\nExitNodes {DE},{NL}\r\nSocksPort 9150\r\n");
+    EXPECT_EQ(torrc::serializeTorrc(copy), "# first\r\nExitNodes {SE}\r\n#exitnodes {CA}\r\nSocksPort 9150\r\n");
+    EXPECT_EQ(edited, "# first\r\nExitNodes {DE},{NL}\r\n#exitnodes {CA}\r\nSocksPort 9150\r\n");
 }

@@ -3,8 +3,10 @@
 // file, and one mounted read-only.
 #include "PrivateTmpfs.h"
 #include "Rewrites.h"
+#include "SkipOutsideCi.h"
 
 #include "support/Bytes.h"
+#include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +14,8 @@
 #include <cstring>
 #include <iostream>
 #include <tuple>
+
+#include <unistd.h>
 
 namespace {
 
@@ -58,7 +62,7 @@ TEST_P(FileSystemFault, WriteFailsWithTheSystemsReasonAndTheOldFileStays)
     const auto& [rewrite, fault] = GetParam();
     auto mounted = PrivateTmpfs::mount(kSize);
     if (auto* why = std::get_if<std::string>(&mounted))
-        GTEST_SKIP() << "no tmpfs can be mounted here: " << *why;
+        QUELLMARK_SKIP_OUTSIDE_CI("no tmpfs can be mounted here: " << *why);
     const auto& tmpfs = *std::get<std::unique_ptr<PrivateTmpfs>>(mounted);
     std::cout << "[  tmpfs   ] " << kSize / 1024 << " KiB mounted " << PrivateTmpfs::how() << '\n';
 
@@ -72,7 +76,7 @@ TEST_P(FileSystemFault, WriteFailsWithTheSystemsReasonAndTheOldFileStays)
     const auto message = rewrite.run(file);
 
     ASSERT_TRUE(message.has_value());
-    EXPECT_EQ(*message, rewrite.failPrefix + file.string() + ": " + std::strerror(fault.error));
+    EXPECT_EQ(*message, rewrite.failPrefix + platform::isolated(file.string()) + ": " + std::strerror(fault.error));
     EXPECT_EQ(hex(readBytes(file)), hex(before));
     EXPECT_EQ(tmpfs.listing(), listing);
 }
@@ -89,7 +93,7 @@ TEST(FileSystemFault, DiskFullPartWayThroughALargeFileLeavesItIntact)
     for (const auto& rewrite : fault_testing::rewrites()) {
         auto mounted = PrivateTmpfs::mount(kLargeSize);
         if (auto* why = std::get_if<std::string>(&mounted))
-            GTEST_SKIP() << "no tmpfs can be mounted here: " << *why;
+            QUELLMARK_SKIP_OUTSIDE_CI("no tmpfs can be mounted here: " << *why);
         const auto& tmpfs = *std::get<std::unique_ptr<PrivateTmpfs>>(mounted);
         const auto file = tmpfs.path() / rewrite.fileName;
         const std::string before = fault_testing::grownTo(rewrite, kLargeSize * 5 / 8);
@@ -98,10 +102,52 @@ TEST(FileSystemFault, DiskFullPartWayThroughALargeFileLeavesItIntact)
         const auto message = rewrite.run(file);
 
         ASSERT_TRUE(message.has_value()) << rewrite.name;
-        EXPECT_EQ(*message, rewrite.failPrefix + file.string() + ": " + std::strerror(ENOSPC));
+        EXPECT_EQ(*message, rewrite.failPrefix + platform::isolated(file.string()) + ": " + std::strerror(ENOSPC));
         EXPECT_TRUE(readBytes(file) == before) << rewrite.name << ": the old file changed";
         EXPECT_EQ(tmpfs.listing(), rewrite.fileName) << rewrite.name;
     }
+}
+
+// A file with a second name is rewritten in place; on a full disk that
+// rewrite must fail before or while writing and leave the old bytes under
+// both names. The file fills its last page and its new content needs one
+// more, so the disk is full exactly where the new content goes past it.
+TEST(FileSystemFault, InPlaceRewriteOnAFullDiskLeavesBothNamesOld)
+{
+    const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    const auto roundedUp = [page](std::size_t size) { return (size + page - 1) / page * page; };
+    int tried = 0;
+    for (const auto& rewrite : fault_testing::rewrites()) {
+        std::string before = rewrite.before;
+        std::string after;
+        for (; before.size() < kSize / 4; before += rewrite.keptLine) {
+            const testing_support::TempDir whole;
+            writeBytes(whole / rewrite.fileName, before);
+            ASSERT_EQ(rewrite.run(whole / rewrite.fileName), std::nullopt) << rewrite.name;
+            after = readBytes(whole / rewrite.fileName);
+            if (after.size() > roundedUp(before.size()))
+                break;
+        }
+        if (after.size() <= roundedUp(before.size()))
+            continue; // its new content is never longer than its old
+        ++tried;
+        auto mounted = PrivateTmpfs::mount(kSize);
+        if (auto* why = std::get_if<std::string>(&mounted))
+            QUELLMARK_SKIP_OUTSIDE_CI("no tmpfs can be mounted here: " << *why);
+        const auto& tmpfs = *std::get<std::unique_ptr<PrivateTmpfs>>(mounted);
+        const auto file = tmpfs.path() / rewrite.fileName;
+        writeBytes(file, before);
+        fs::create_hard_link(file, tmpfs.path() / "other name");
+        tmpfs.fill();
+
+        const auto message = rewrite.run(file);
+
+        ASSERT_TRUE(message.has_value()) << rewrite.name;
+        EXPECT_EQ(*message, rewrite.failPrefix + platform::isolated(file.string()) + ": " + std::strerror(ENOSPC));
+        EXPECT_TRUE(readBytes(file) == before) << rewrite.name << ": the old file changed";
+        EXPECT_TRUE(readBytes(tmpfs.path() / "other name") == before) << rewrite.name << ": its other name changed";
+    }
+    EXPECT_GT(tried, 0) << "no file whose new content needs another page";
 }
 
 // With room again the same command succeeds: the fault above was the reason.
@@ -110,7 +156,7 @@ TEST(FileSystemFault, RewriteSucceedsOnceThereIsRoom)
     for (const auto& rewrite : fault_testing::rewrites()) {
         auto mounted = PrivateTmpfs::mount(kSize);
         if (auto* why = std::get_if<std::string>(&mounted))
-            GTEST_SKIP() << "no tmpfs can be mounted here: " << *why;
+            QUELLMARK_SKIP_OUTSIDE_CI("no tmpfs can be mounted here: " << *why);
         const auto& tmpfs = *std::get<std::unique_ptr<PrivateTmpfs>>(mounted);
         const auto file = tmpfs.path() / rewrite.fileName;
         writeBytes(file, rewrite.before);

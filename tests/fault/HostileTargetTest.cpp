@@ -4,6 +4,9 @@
 // the command that touches it in the program (Start, Save, and Load where
 // the program reads it at start), and the bytes and owners are checked after.
 #include "Rewrites.h"
+#include "SkipOutsideCi.h"
+
+#include "platform/Platform.h"
 
 #include "support/Bytes.h"
 #include "support/DropPrivileges.h"
@@ -12,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <csignal>
 #include <cstring>
 #include <regex>
@@ -21,6 +25,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -158,7 +163,7 @@ TEST_P(HostileTarget, IsRefusedOrRewrittenKeepingItsOwnerAndNames)
 {
     const auto& [rewrite, hostile] = GetParam();
     if (hostile.asNobody && ::geteuid() != 0)
-        GTEST_SKIP() << "only root can give files to other users";
+        QUELLMARK_SKIP_OUTSIDE_CI("only root can give files to other users");
     const TempDir dir;
     const auto file = dir / rewrite.fileName;
     hostile.arrange(dir.path(), file, rewrite.before);
@@ -177,7 +182,7 @@ TEST_P(HostileTarget, IsRefusedOrRewrittenKeepingItsOwnerAndNames)
             EXPECT_EQ(hex(readBytes(entry.path())), hex(rewrite.after)) << entry.path().filename();
         return;
     }
-    const std::string expected = file.string() + ": " + hostile.reason;
+    const std::string expected = platform::isolated(file.string()) + ": " + hostile.reason;
     EXPECT_EQ(message, rewrite.readFailPrefix + expected);
     EXPECT_EQ(untouched(file), stateBefore);
     if (rewrite.load) {
@@ -191,20 +196,6 @@ INSTANTIATE_TEST_SUITE_P(BothFiles, HostileTarget,
     [](const auto& info) {
         return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
     });
-
-// The folder's temporary files, from the command's own open descriptors: a
-// file it has open in `dir` that is not the target itself.
-bool writesATemporaryFile(pid_t process, const fs::path& dir, const fs::path& target)
-{
-    std::error_code error;
-    for (fs::directory_iterator it("/proc/" + std::to_string(process) + "/fd", error), end; !error && it != end;
-         it.increment(error)) {
-        const auto open = fs::read_symlink(it->path(), error).string();
-        if (!error && open.starts_with(dir.string() + "/") && open != target.string())
-            return true;
-    }
-    return false;
-}
 
 bool unnamedFilesWork(const fs::path& dir)
 {
@@ -228,13 +219,15 @@ class KilledWrite : public testing::TestWithParam<Rewrite> {};
 
 // Killed while the new copy is written, the command leaves the file old or
 // new, never between; nothing stays behind once it runs again, and of what
-// lies beside the file only its own stale temporaries are removed.
+// lies beside the file only its own stale temporaries are removed. The kill
+// comes at a known byte: a file-size limit whose signal is left to end the
+// process, half-way through the new content.
 TEST_P(KilledWrite, LeavesTheOldOrNewFileAndNoTemporaryAfterTheNextWrite)
 {
     const auto& rewrite = GetParam();
     const TempDir dir;
     const auto file = dir / rewrite.fileName;
-    const std::string before = fault_testing::grownTo(rewrite, 48u << 20);
+    const std::string before = fault_testing::grownTo(rewrite, 256u << 10);
     writeBytes(file, before);
     std::string after;
     {
@@ -255,21 +248,21 @@ TEST_P(KilledWrite, LeavesTheOldOrNewFileAndNoTemporaryAfterTheNextWrite)
 
     const pid_t child = ::fork();
     if (child == 0) {
+        std::signal(SIGXFSZ, SIG_DFL);
+        rlimit limit {};
+        ::getrlimit(RLIMIT_FSIZE, &limit);
+        limit.rlim_cur = after.size() / 2;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
         rewrite.run(file);
         ::_exit(0);
     }
     int status = 0;
-    while (::waitpid(child, &status, WNOHANG) == 0) {
-        if (writesATemporaryFile(child, dir.path(), file)) {
-            ::kill(child, SIGKILL);
-            ::waitpid(child, &status, 0);
-            break;
-        }
-    }
-    ASSERT_TRUE(WIFSIGNALED(status)) << "the command ended before it could be killed";
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << "the command was not stopped half-way";
 
     const std::string killed = readBytes(file);
-    EXPECT_TRUE(killed == before || killed == after) << "the file is neither old nor new";
+    // Stopped before its rename, so still the old file, byte for byte.
+    EXPECT_TRUE(killed == before) << "the file is not the old one";
     const std::regex ours(std::regex_replace(rewrite.fileName, std::regex(R"(\.)"), R"(\.)")
         + R"(\.quellmark-[A-Za-z0-9]{6}\.tmp)");
     for (const auto& entry : fs::directory_iterator(dir.path())) {
@@ -293,5 +286,181 @@ TEST_P(KilledWrite, LeavesTheOldOrNewFileAndNoTemporaryAfterTheNextWrite)
 
 INSTANTIATE_TEST_SUITE_P(BothFiles, KilledWrite, testing::ValuesIn(fault_testing::rewrites()),
     [](const auto& info) { return std::string(info.param.name); });
+
+
+// Another local user who can write the folder of torrc or Quellmark.ini (a
+// shared copy of the program or of the browser) and the user who runs the
+// program, whose file elsewhere must never be written through that folder.
+class AnotherUser : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (::geteuid() != 0)
+            QUELLMARK_SKIP_OUTSIDE_CI("only root can act as two users");
+        // The shared folder belongs to the other user; everyone may write it.
+        must(::chown(shared.path().c_str(), kDaemon, kNoGroup) == 0 && ::chmod(shared.path().c_str(), 0777) == 0,
+            "chown shared folder");
+        must(::chown(home.path().c_str(), kNobody, kNoGroup) == 0, "chown home");
+        writeBytes(victimFile, "the user's own file\n");
+        must(::chown(victimFile.c_str(), kNobody, kNoGroup) == 0, "chown the user's file");
+        victimBefore = untouched(victimFile);
+    }
+
+    // A link at `name` in the shared folder to the user's own file, owned by `owner`.
+    fs::path linkOwnedBy(const std::string& name, uid_t owner)
+    {
+        const auto link = shared / name;
+        fs::create_symlink(victimFile, link);
+        must(::lchown(link.c_str(), owner, kNoGroup) == 0, "lchown link");
+        return link;
+    }
+
+    const TempDir shared;
+    const TempDir home;
+    const fs::path victimFile = home / ".bashrc";
+    std::string victimBefore;
+};
+
+// The link is refused on the first read of each file and on every write.
+TEST_F(AnotherUser, CannotLeadAReadOrWriteIntoTheUsersFilesByALink)
+{
+    for (const Rewrite& rewrite : fault_testing::rewrites()) {
+        SCOPED_TRACE(rewrite.name);
+        const auto link = linkOwnedBy(rewrite.fileName, kDaemon);
+        const std::string expected = platform::isolated(link.string()) + ": a link owned by another user; not followed";
+
+        EXPECT_EQ(runAsNobody(rewrite.run, link), rewrite.readFailPrefix + expected);
+        if (rewrite.load) {
+            EXPECT_EQ(runAsNobody(rewrite.load, link), "Failed to read " + rewrite.fileName + ": " + expected);
+        }
+
+        EXPECT_EQ(untouched(victimFile), victimBefore);
+        EXPECT_EQ(readBytes(victimFile), "the user's own file\n");
+        EXPECT_TRUE(fs::is_symlink(link));
+        EXPECT_EQ(shared.listing(), rewrite.fileName) << "a temporary file was left";
+        fs::remove(link);
+    }
+}
+
+// The user's own links (to a dotfiles folder, say) and root's keep working.
+TEST_F(AnotherUser, LinksOfTheUserOrOfRootAreFollowed)
+{
+    for (const uid_t owner : {kNobody, uid_t(0)}) {
+        for (const Rewrite& rewrite : fault_testing::rewrites()) {
+            SCOPED_TRACE(std::string(rewrite.name) + " owned by " + std::to_string(owner));
+            writeBytes(victimFile, rewrite.before);
+            must(::chown(victimFile.c_str(), kNobody, kNoGroup) == 0, "chown the user's file");
+            const auto link = linkOwnedBy(rewrite.fileName, owner);
+
+            EXPECT_EQ(runAsNobody(rewrite.run, link), std::nullopt);
+
+            EXPECT_EQ(hex(readBytes(victimFile)), hex(rewrite.after));
+            EXPECT_TRUE(fs::is_symlink(link));
+            fs::remove(link);
+        }
+    }
+}
+
+// Runs `step` as the user nobody, stopped where `pause` is called until the
+// other user has acted (`act`, run as root on the user's behalf); returns
+// what `step` returned.
+std::optional<std::string> pausedAsNobody(const std::function<std::optional<std::string>(const std::function<void()>& pause)>& step,
+    const std::function<void()>& act)
+{
+    int toParent[2];
+    int toChild[2];
+    must(::pipe(toParent) == 0 && ::pipe(toChild) == 0, "pipe");
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(toParent[0]);
+        ::close(toChild[1]);
+        testing_support::dropRootPrivileges();
+        const auto pause = [&] {
+            char byte = 'p';
+            (void)!::write(toParent[1], &byte, 1);
+            (void)!::read(toChild[0], &byte, 1);
+        };
+        const auto message = step(pause);
+        const std::string text = message ? "!" + *message : "=";
+        (void)!::write(toParent[1], text.data(), text.size());
+        ::_exit(0);
+    }
+    ::close(toParent[1]);
+    ::close(toChild[0]);
+    std::string text;
+    char buffer[4096];
+    for (ssize_t count; (count = ::read(toParent[0], buffer, sizeof buffer)) > 0;) {
+        text.append(buffer, static_cast<std::size_t>(count));
+        if (text == "p") {
+            act();
+            text.clear();
+            (void)!::write(toChild[1], "c", 1);
+        }
+    }
+    ::close(toParent[0]);
+    ::close(toChild[1]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the user's process did not end normally";
+    if (text.empty() || text == "=")
+        return std::nullopt;
+    return text.substr(1);
+}
+
+// The race of a shared folder: torrc is read, then swapped for a link to
+// the user's file before it is written. The write must not follow it.
+TEST_F(AnotherUser, CannotSwapTorrcForALinkBetweenReadAndWrite)
+{
+    const auto torrc = shared / "torrc";
+    writeBytes(torrc, "ExitNodes {US}\n");
+    must(::chown(torrc.c_str(), kDaemon, kNoGroup) == 0 && ::chmod(torrc.c_str(), 0666) == 0, "chown torrc");
+
+    const auto message = pausedAsNobody(
+        [&](const std::function<void()>& pause) -> std::optional<std::string> {
+            const auto read = platform::readFile(torrc);
+            if (!read)
+                return "read: " + read.failure().text;
+            pause();
+            const auto failure = platform::replaceFile(torrc, read.value() + "# the user's torrc, rewritten\n");
+            return failure ? std::optional(failure->text) : std::nullopt;
+        },
+        [&] {
+            fs::remove(torrc);
+            linkOwnedBy("torrc", kDaemon);
+        });
+
+    EXPECT_EQ(message, platform::isolated(torrc.string()) + ": a link owned by another user; not followed");
+    EXPECT_EQ(untouched(victimFile), victimBefore);
+    EXPECT_EQ(readBytes(victimFile), "the user's own file\n");
+    EXPECT_EQ(shared.listing(), "torrc");
+}
+
+// The same swap while the new copy is being written: the name no longer
+// refers to the file that was opened, so nothing is renamed over it.
+TEST_F(AnotherUser, CannotSwapTheFileWhileItIsWritten)
+{
+    const auto torrc = shared / "torrc";
+    writeBytes(torrc, "ExitNodes {US}\n");
+    must(::chown(torrc.c_str(), kNobody, kNoGroup) == 0, "chown torrc");
+
+    const auto message = pausedAsNobody(
+        [&](const std::function<void()>& pause) -> std::optional<std::string> {
+            const auto failure = platform::replaceFile(torrc, [&](platform::ContentWriter& writer) {
+                writer.write("ExitNodes {DE}\n");
+                pause();
+            });
+            return failure ? std::optional(failure->text) : std::nullopt;
+        },
+        [&] {
+            fs::rename(torrc, shared / "moved away");
+            writeBytes(torrc, "the other user's file\n");
+            must(::chown(torrc.c_str(), kDaemon, kNoGroup) == 0, "chown swapped torrc");
+        });
+
+    EXPECT_EQ(message, platform::isolated(torrc.string()) + ": another file took its place while it was written; nothing was written");
+    EXPECT_EQ(readBytes(torrc), "the other user's file\n");
+    EXPECT_EQ(readBytes(shared / "moved away"), "ExitNodes {US}\n");
+    EXPECT_EQ(shared.listing(), "moved away torrc");
+}
 
 } // namespace

@@ -2,6 +2,7 @@
 // links, with narrow permission bits, owned by another user, very large.
 // Each is rewritten through the command that does it in the program.
 #include "Rewrites.h"
+#include "SkipOutsideCi.h"
 
 #include "support/Bytes.h"
 #include "support/TempDir.h"
@@ -82,7 +83,7 @@ TEST_P(UnusualTarget, RootKeepsTheOwner)
     constexpr uid_t kNobody = 65534;
     constexpr gid_t kNoGroup = 65534;
     if (::chown(file.c_str(), kNobody, kNoGroup) != 0)
-        GTEST_SKIP() << "only root may give a file to another user";
+        QUELLMARK_SKIP_OUTSIDE_CI("only root may give a file to another user");
 
     EXPECT_EQ(rewrite.run(file), std::nullopt);
 

@@ -1,10 +1,13 @@
 // Any bytes as torrc, with any chosen countries. Reading either refuses the
 // file with a reason and leaves it alone, or Start's read, edit and write
-// changes the one line it owns and gives back every other unit for unit.
+// leaves Tor reading the choice as the only ExitNodes and every other option
+// as before, changing no line but the one it owns and the ones it comments
+// out, and giving back every other unit for unit.
 #include "FuzzCheck.h"
 
 #include "catalogue/Catalogue.h"
 #include "torrc/ExitNodes.h"
+#include "torrc/TorrcOptions.h"
 #include "torrc/TorrcText.h"
 
 #include "support/Bytes.h"
@@ -16,6 +19,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -70,9 +74,9 @@ std::string inUnits(std::string_view ascii, const Layout& layout)
     return bytes;
 }
 
-bool isBreak(std::uint32_t unit)
+bool isLf(std::uint32_t unit)
 {
-    return unit == '\r' || unit == '\n';
+    return unit == '\n';
 }
 
 std::string exitNodeValue(const std::vector<std::string>& chosen)
@@ -83,30 +87,43 @@ std::string exitNodeValue(const std::vector<std::string>& chosen)
     return value;
 }
 
-// The lines hold the whole text but its line breaks, and a break ends each
-// line but perhaps the last.
+// The lines hold the whole text but its line ends: an LF, with the CR right
+// before it if there is one. A lone CR is no line end.
 void checkLines(const std::vector<std::uint32_t>& text, const torrc::TorrcText& read, const Layout& layout)
 {
-    std::vector<std::uint32_t> withoutBreaks;
-    std::size_t breaks = 0;
+    std::vector<std::uint32_t> withoutEnds;
+    std::size_t ends = 0;
     for (std::size_t i = 0; i < text.size(); ++i) {
-        if (!isBreak(text[i]))
-            withoutBreaks.push_back(text[i]);
-        else if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n'))
-            ++breaks;
+        if (isLf(text[i]))
+            ++ends;
+        else if (!(text[i] == '\r' && i + 1 < text.size() && isLf(text[i + 1])))
+            withoutEnds.push_back(text[i]);
     }
-    const bool openLastLine = !text.empty() && !isBreak(text.back());
-    check(read.lines.size() == breaks + (openLastLine ? 1 : 0), "one line per line break");
+    const bool openLastLine = !text.empty() && !isLf(text.back());
+    check(read.lines.size() == ends + (openLastLine ? 1 : 0), "one line per LF");
 
     std::vector<std::uint32_t> joined;
     for (const auto& line : read.lines) {
         check(line.size() % layout.unitSize == 0, "lines hold whole code units");
         for (auto unit : unitsOf(line, layout)) {
-            check(!isBreak(unit), "no line holds a line break");
+            check(!isLf(unit), "no line holds an LF");
             joined.push_back(unit);
         }
     }
-    check(joined == withoutBreaks, "reading loses no code unit");
+    check(joined == withoutEnds, "reading loses no code unit");
+}
+
+using KeyAndValue = std::pair<std::string, std::string>;
+
+// What Tor reads of every option but ExitNodes, and of the owned line.
+std::vector<KeyAndValue> othersThanExitNodes(const torrc::TorrcText& text, std::size_t skipLine)
+{
+    std::vector<KeyAndValue> others;
+    for (const auto& option : torrc::readOptions(text).options) {
+        if (option.firstLine != skipLine && torrc::listChange(option.key, "ExitNodes") == torrc::ListChange::None)
+            others.emplace_back(option.key, option.value);
+    }
+    return others;
 }
 
 void checkEdit(const torrc::TorrcText& before, const torrc::TorrcText& after,
@@ -114,22 +131,42 @@ void checkEdit(const torrc::TorrcText& before, const torrc::TorrcText& after,
 {
     check(value == exitNodeValue(chosen), "the exit-node value is {code},{code}... in the chosen order");
     const std::string option = inUnits("ExitNodes", layout);
-    std::size_t first = 0;
-    while (first < before.lines.size() && before.lines[first].compare(0, option.size(), option) != 0)
-        ++first;
-    const bool found = first < before.lines.size();
+    const std::string line = inUnits("ExitNodes " + value, layout);
+    const std::string hash = inUnits("#", layout);
 
-    const std::size_t expectedSize = before.lines.size() + (!found && !chosen.empty() ? 1 : 0);
-    check(after.lines.size() == expectedSize, "a line is added only when none is there and something is chosen");
+    // Each line read is kept, commented out, or is the one line owned.
+    check(after.lines.size() >= before.lines.size() && after.lines.size() <= before.lines.size() + 2,
+        "at most an empty line and the exit-node line are added");
+    std::size_t owned = before.lines.size();
     for (std::size_t i = 0; i < before.lines.size(); ++i) {
-        if (i != first)
-            check(after.lines[i] == before.lines[i], "every other line stays unit for unit");
+        if (after.lines[i] == before.lines[i] || after.lines[i] == hash + std::string(before.lines[i]))
+            continue;
+        check(owned == before.lines.size(), "only one line takes the new value");
+        check(before.lines[i].compare(0, option.size(), option) == 0, "the owned line started with ExitNodes");
+        check(after.lines[i] == (chosen.empty() ? std::string() : line), "the owned line holds the exit-node line");
+        owned = i;
     }
-    if (!chosen.empty())
-        check(after.lines[found ? first : before.lines.size()] == inUnits("ExitNodes " + value, layout),
-            "the exit-node line replaces the first ExitNodes line, or comes last");
-    else if (found)
-        check(after.lines[first].empty(), "with nothing chosen the first ExitNodes line is emptied");
+    if (after.lines.size() > before.lines.size()) {
+        check(owned == before.lines.size() && !chosen.empty(), "a line is added only when none is owned");
+        check(after.lines.back() == line, "the added line is the exit-node line");
+        check(after.lines.size() == before.lines.size() + 1 || after.lines[before.lines.size()].empty(),
+            "only an empty line goes before it");
+    }
+
+    // As Tor reads it: the choice is the only ExitNodes, the rest unchanged.
+    std::size_t exitNodes = 0;
+    for (const auto& read : torrc::readOptions(after).options) {
+        if (torrc::listChange(read.key, "ExitNodes") != torrc::ListChange::None) {
+            ++exitNodes;
+            check(read.key == "ExitNodes" && read.value == value, "Tor reads the choice as ExitNodes");
+        }
+    }
+    check(exitNodes == (chosen.empty() ? 0 : 1), "Tor reads ExitNodes once, or not at all with nothing chosen");
+    check(othersThanExitNodes(after, owned) == othersThanExitNodes(before, owned), "every other option reads as before");
+
+    torrc::TorrcText again = after;
+    torrc::editExitNodes(again, chosen);
+    check(again.lines == after.lines, "a second Start with the same choice changes nothing");
 }
 
 std::string expectedFile(const torrc::TorrcText& text, const Layout& layout)

@@ -37,6 +37,7 @@ const char* const kFixtures[] = {
     "windows-crlf-exitnodes",
     "linux-lf",
     "linux-lf-exitnodes",
+    "linux-lf-second-exitnodes", // a second ExitNodes line, continued, and a lower-case one
 };
 
 struct Choice {
@@ -113,6 +114,52 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, StartThroughTor,
             if (c == '-')
                 c = '_';
         }
+        return name;
+    });
+
+// The shapes that broke the plain line rule, as their golden fixtures: Start
+// writes exactly the expected bytes, and Tor reads the choice and nothing
+// else changed.
+class ShapesThroughTor : public testing::TestWithParam<std::tuple<const char*, Choice>> {};
+
+TEST_P(ShapesThroughTor, TorReadsOnlyTheChoice)
+{
+    const auto& [shape, choice] = GetParam();
+    const auto tor = interop::findTor();
+    ASSERT_TRUE(tor) << "Tor is not installed; scripts/install-deps.sh test installs it";
+    TempDir dir;
+    const interop::TorReader reader(*tor, dir.path());
+    const fs::path torrcPath = dir / "torrc";
+    const std::string stem = std::string("torrc/tor-reading/") + shape;
+    testing_support::writeBytes(torrcPath, testing_support::fixture(stem + ".torrc"));
+    const auto before = reader.dumpShort(torrcPath);
+    ASSERT_EQ(before.exitStatus, 0) << before.transcript();
+
+    RecordingShell shell;
+    const auto outcome = torrc::runStart({kBrowser, torrcPath.string(), choice.entries}, shell);
+    ASSERT_EQ(outcome.message, "");
+    EXPECT_EQ(testing_support::readBytes(torrcPath),
+        testing_support::fixture(stem + (choice.entries.empty() ? "-none" : "-DE") + ".expected"));
+
+    const auto after = reader.dumpShort(torrcPath);
+    ASSERT_EQ(after.exitStatus, 0) << after.transcript();
+    EXPECT_EQ(interop::splitDump(after.output, "ExitNodes").option, choice.dumpedExitNodes);
+    EXPECT_EQ(joined(interop::splitDump(after.output, "ExitNodes").others),
+        joined(interop::splitDump(before.output, "ExitNodes").others));
+}
+
+const Choice kShapeChoices[] = {
+    {"DE", {"DE = Germany"}, "ExitNodes {DE}"},
+    {"none", {}, ""},
+};
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, ShapesThroughTor,
+    testing::Combine(testing::Values("continued-line", "lower-case", "indented", "second-line", "second-lower-case",
+                         "lone-cr-in-comment"),
+        testing::ValuesIn(kShapeChoices)),
+    [](const testing::TestParamInfo<ShapesThroughTor::ParamType>& info) {
+        std::string name = std::string(std::get<0>(info.param)) + "_" + std::get<1>(info.param).name;
+        std::replace(name.begin(), name.end(), '-', '_');
         return name;
     });
 

@@ -42,6 +42,24 @@ const Reading kReadings[] = {
     {"lower_case_option_beside_ours", "exitnodes {us}\r\nExitNodes {DE}\r\n", true, "ExitNodes {us},{DE}", ""},
     {"indented_option_beside_ours", " ExitNodes {FR}\r\nExitNodes {DE}\r\n", true, "ExitNodes {FR},{DE}", ""},
     {"commented_option", "#ExitNodes {GB}\r\nExitNodes {DE}\r\n", true, "ExitNodes {DE}", ""},
+    // The grammar the rewrite follows.
+    {"continued_line", "ExitNodes {US},\\\n  {RU}\n", true, "ExitNodes {US},{RU}", ""},
+    {"continued_line_crlf", "ExitNodes {US},\\\r\n  {RU}\r\n", true, "ExitNodes {US},{RU}", ""},
+    {"only_the_first_line_of_a_continued_one", "ExitNodes {DE}\r\n  {RU}\r\n", false, "", "Unknown option '{RU}'"},
+    {"comment_line_inside_a_continued_value", "ExitNodes {US},\\\n# note\n {RU}\n", true, "ExitNodes {US},{RU}", ""},
+    {"comment_inside_a_continued_value_joins_the_next_line", "ExitNodes {US},\\\n{RU}, # note\n{FR}\n", true,
+        "ExitNodes {US},{RU},{FR}", ""},
+    {"empty_line_ends_a_continued_value", "ExitNodes {US},\\\n\n{RU}\n", false, "",
+        "Entry '\\' in ExitNodes is malformed"},
+    {"commented_continued_line", "#ExitNodes {US},\\\n#  {RU}\nExitNodes {DE}\n", true, "ExitNodes {DE}", ""},
+    {"lone_cr_inside_a_key_is_dropped", "Exit\rNodes {DE}\n", true, "ExitNodes {DE}", ""},
+    {"lone_cr_in_a_comment_hides_the_rest", "# old \rExcludeExitNodes {DE}\nExitNodes {DE}\n", true, "ExitNodes {DE}",
+        ""},
+    {"blanks_before_the_key", "\t\v\f \rExitNodes {DE}\n", true, "ExitNodes {DE}", ""},
+    {"singular_spelling", "exitnode {de}\n", true, "ExitNodes {de}", ""},
+    {"plus_adds", "ExitNodes {DE}\n+ExitNodes {RU}\n", true, "ExitNodes {DE},{RU}", ""},
+    {"slash_clears", "ExitNodes {DE}\n/ExitNodes\n", true, "", ""},
+    {"quoted_value", "ExitNodes \"{DE},{NL}\" # note\n", true, "ExitNodes {DE},{NL}", ""},
 };
 
 void PrintTo(const Reading& reading, std::ostream* out)

@@ -91,6 +91,7 @@ TEST(Manifest, IsTheOneWindowsReadsAtStartAndSaysWhatTheProgramNeeds)
     const char* const required[] = {
         R"(<dpiAware xmlns="http://schemas.microsoft.com/SMI/2005/WindowsSettings">true/pm</dpiAware>)",
         R"(<dpiAwareness xmlns="http://schemas.microsoft.com/SMI/2016/WindowsSettings">PerMonitorV2, PerMonitor</dpiAwareness>)",
+        R"(<longPathAware xmlns="http://schemas.microsoft.com/SMI/2016/WindowsSettings">true</longPathAware>)",
         R"(name="Microsoft.Windows.Common-Controls" version="6.0.0.0")",
         R"(<requestedExecutionLevel level="asInvoker" uiAccess="false"/>)",
         R"(<supportedOS Id="{e2011457-1546-43c5-a5fe-008deee3d3f0}"/>)", // Vista

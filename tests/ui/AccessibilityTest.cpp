@@ -7,6 +7,7 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QLineEdit>
 #include <QScrollBar>
 #include <QTest>
 #include <QtGui/private/qguiapplication_p.h>
@@ -21,11 +22,14 @@ static void PrintTo(const QString& text, std::ostream* out)
 
 namespace {
 
-// What reached assistive technology: announcements, and the entries whose
-// check state was said to change.
+// What reached assistive technology: announcements, the entries whose check
+// state was said to change, and every object said to take the focus, with
+// the events of the edits in order.
 struct Heard {
     QStringList said;
     QStringList checkChanges;
+    QStringList focused;
+    QStringList editEvents;
 };
 
 Heard heard;
@@ -35,8 +39,18 @@ void listen(QAccessibleEvent* event)
     QAccessibleInterface* source = event->accessibleInterface();
     if (!source)
         return;
+    // The announcer's text is in its label, where braille finds it too.
     if (event->type() == QAccessible::ObjectShow && source->role() == QAccessible::Notification)
-        heard.said.append(source->text(QAccessible::Name));
+        heard.said.append(source->childCount() == 1 ? source->child(0)->text(QAccessible::Name) : QString());
+    if (event->type() == QAccessible::Focus)
+        heard.focused.append(source->text(QAccessible::Name));
+    if (source->role() == QAccessible::EditableText && qobject_cast<QLineEdit*>(source->object())) {
+        const auto type = event->type();
+        if (type == QAccessible::Focus)
+            heard.editEvents.append("focus " + source->text(QAccessible::Name));
+        else if (type == QAccessible::TextCaretMoved || type == QAccessible::TextSelectionChanged)
+            heard.editEvents.append("caret " + source->text(QAccessible::Name));
+    }
 #if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
     if (event->type() == QAccessible::Announcement)
         heard.said.append(static_cast<QAccessibleAnnouncementEvent*>(event)->message());
@@ -120,7 +134,7 @@ TEST_F(Accessibility, EveryControlAndEntryHasItsRoleNameDescriptionAndStates)
     };
     using enum QAccessible::Role;
     const Case cases[] = {
-        {"MainForm", "", Window, "Quellmark", "", "", nullptr},
+        {"mainWindow", "", Window, "Quellmark", "", "", nullptr},
         {"checkedSummary", "", StaticText, "Select: AD", "", "read-only", nullptr},
         // A label's text follows the state: it describes a list, the name stays.
         {"catalogue", "", List, "Countries", "Select: AD", "focusable", "checkedSummary"},
@@ -145,12 +159,13 @@ TEST_F(Accessibility, EveryControlAndEntryHasItsRoleNameDescriptionAndStates)
         {"configuration", "", EditableText, "Path to torrc", "Path to torrc", "focusable", nullptr},
         {"browseConfiguration", "", PushButton, "Browse for torrc", "Browse for torrc", "focusable", nullptr},
         {"start", "", PushButton, "Start", "", "focusable", nullptr},
-        // Holds the last thing said; nothing to see, nothing to reach.
-        {"Announcer", "", Notification, "DE = Germany checked", "", "", nullptr},
+        // Unnamed, so that a screen reader takes its label's text, the last
+        // thing said, for braille too; nothing to see, nothing to reach.
+        {"Announcer", "", Notification, "", "", "", nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.control) + " " + c.entry.toStdString());
-        QAccessibleInterface* object = QString(c.control) == "MainForm" ? QAccessible::queryAccessibleInterface(form.get())
+        QAccessibleInterface* object = QString(c.control) == "mainWindow" ? QAccessible::queryAccessibleInterface(form.get())
                                        : c.entry.isEmpty()              ? accessible(c.control)
                                                                         : entry(c.control, c.entry);
         ASSERT_NE(object, nullptr);
@@ -162,6 +177,10 @@ TEST_F(Accessibility, EveryControlAndEntryHasItsRoleNameDescriptionAndStates)
             EXPECT_EQ(find<QLabel>(c.label)->buddy(), find<QWidget>(c.control));
         }
     }
+    QAccessibleInterface* announcer = accessible("Announcer");
+    ASSERT_EQ(announcer->childCount(), 1);
+    EXPECT_EQ(announcer->child(0)->role(), StaticText);
+    EXPECT_EQ(announcer->child(0)->text(QAccessible::Name), "DE = Germany checked");
     // Qt's lists report no relations of their own; the log, a plain widget, does.
     const auto logLabels = accessible("log")->relations(QAccessible::Label);
     ASSERT_EQ(logLabels.size(), 1);
@@ -187,13 +206,29 @@ TEST_F(Accessibility, ChecksAndTheButtonsOfTheListsAreAnnounced)
              QTest::keyClick(list("catalogue"), Qt::Key_Space);
              QTest::keyClick(list("catalogue"), Qt::Key_Space);
          },
-            {"AD = Andorra checked", "AD = Andorra not checked"}, {"AD = Andorra"}},
+            {"AD = Andorra checked", "AD = Andorra not checked"}, {"AD = Andorra", "AD = Andorra"}},
         {"move right", [this] {
              clickCheck("catalogue", "SE = Sweden");
              heard = {};
              click("addChecked");
          },
             {"Nodes: 3"}, {"SE = Sweden"}},
+        // The first and the last entry: only they are told, not the 246
+        // between, which a screen reader would queue and stall on.
+        {"move right, first and last checked", [this] {
+             clickCheck("catalogue", "AD = Andorra");
+             clickCheck("catalogue", "ZW = Zimbabwe");
+             heard = {};
+             click("addChecked");
+         },
+            {"Nodes: 4"}, {"AD = Andorra", "ZW = Zimbabwe"}},
+        {"clear nodes, first and last checked", [this] {
+             clickCheck("catalogue", "AD = Andorra");
+             clickCheck("catalogue", "ZW = Zimbabwe");
+             heard = {};
+             click("clearChoice");
+         },
+            {"Nodes: 0"}, {"AD = Andorra", "ZW = Zimbabwe"}},
         {"move left", [this] {
              clickCheck("chosen", "DE = Germany");
              heard = {};
@@ -214,13 +249,8 @@ TEST_F(Accessibility, ChecksAndTheButtonsOfTheListsAreAnnounced)
         heard = {};
         c.action();
         EXPECT_EQ(heard.said, c.said) << c.name;
-        // The rows of a batch are told together; those that changed are among them.
-        for (const auto& changed : c.checkChanges) {
-            EXPECT_TRUE(heard.checkChanges.contains(changed)) << c.name << ": " << changed.toStdString();
-        }
-        if (c.checkChanges.isEmpty()) {
-            EXPECT_TRUE(heard.checkChanges.isEmpty()) << c.name;
-        }
+        // Exactly the entries whose check changed, each once.
+        EXPECT_EQ(heard.checkChanges, c.checkChanges) << c.name;
     }
 }
 
@@ -297,6 +327,94 @@ TEST_F(Accessibility, AListReachedByKeyboardHighlightsItsCurrentEntryInView)
             EXPECT_EQ(focused->text(QAccessible::Name), c.highlighted) << c.name;
         }
     }
+}
+
+// What a screen reader takes for the focus: the current entry after its
+// list, never an entry while the keyboard is in the filter, and an edit
+// before its caret.
+TEST_F(Accessibility, TheFocusIsToldWhereTheKeyboardIs)
+{
+    struct Case {
+        const char* name;
+        std::function<void()> action;
+        QString lastFocused; // the object a screen reader ends on
+        QStringList said;
+    };
+    const Case cases[] = {
+        {"a list reached by Tab", [this] { focusByKeyboard("catalogue"); }, "AD = Andorra", {}},
+        {"a list reached by Tab after a search",
+            [this] {
+                focusByKeyboard("filter");
+                enterText("filter", "swe");
+                QTest::keyClick(edit("filter"), Qt::Key_Return);
+                focusByKeyboard("catalogue");
+            },
+            "SE = Sweden", {"SE = Sweden"}},
+        // The search moves the current entry, and says it, while the
+        // keyboard stays in the filter.
+        {"typing in the filter",
+            [this] {
+                focusByKeyboard("filter");
+                QTest::keyClicks(edit("filter"), "zw");
+            },
+            "Filter", {"AZ = Azerbaijan", "ZW = Zimbabwe"}},
+        {"an arrow key in a list",
+            [this] {
+                focusByKeyboard("catalogue");
+                QTest::keyClick(list("catalogue"), Qt::Key_Down);
+            },
+            "AE = United Arab Emirates", {}},
+    };
+    for (const auto& c : cases) {
+        createForm();
+        focusByKeyboard("start");
+        QCoreApplication::processEvents();
+        heard = {};
+        c.action();
+        QCoreApplication::processEvents();
+        ASSERT_FALSE(heard.focused.isEmpty()) << c.name;
+        EXPECT_EQ(heard.focused.last(), c.lastFocused) << c.name;
+        EXPECT_EQ(heard.said, c.said) << c.name;
+        if (QString(c.name) == "typing in the filter") {
+            for (const auto& entry : {"AZ = Azerbaijan", "ZW = Zimbabwe"}) {
+                EXPECT_FALSE(heard.focused.contains(entry)) << entry;
+            }
+        }
+    }
+}
+
+TEST_F(Accessibility, AnEditReachedByTabIsToldFocusedBeforeItsCaret)
+{
+    createForm();
+    edit("configuration")->setText("/etc/tor/torrc");
+    for (const char* name : {"filter", "configuration"}) {
+        focusByKeyboard("start");
+        QCoreApplication::processEvents();
+        heard = {};
+        focusByKeyboard(name);
+        QCoreApplication::processEvents();
+        const QString accessibleName = edit(name)->accessibleName();
+        ASSERT_FALSE(heard.editEvents.isEmpty()) << name;
+        EXPECT_EQ(heard.editEvents.first(), "focus " + accessibleName) << name;
+        // Its caret and selection still come, after the focus.
+        EXPECT_TRUE(heard.editEvents.contains("caret " + accessibleName)) << name;
+        // Still selected whole, as an edit reached by Tab is.
+        EXPECT_EQ(edit(name)->selectedText(), edit(name)->text()) << name;
+    }
+}
+
+TEST_F(Accessibility, EnterPressesTheFocusedButton)
+{
+    createForm();
+    choose({"DE = Germany"});
+    clickCheck("catalogue", "NL = Netherlands");
+    focusByKeyboard("addChecked");
+    heard = {};
+    QTest::keyClick(find<QWidget>("addChecked"), Qt::Key_Return);
+    EXPECT_EQ(heard.said, QStringList{"Nodes: 2"});
+    focusByKeyboard("clearChoice");
+    QTest::keyClick(find<QWidget>("clearChoice"), Qt::Key_Enter);
+    EXPECT_EQ(heard.said, (QStringList{"Nodes: 2", "Nodes: 0"}));
 }
 
 } // namespace

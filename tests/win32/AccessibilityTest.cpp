@@ -166,29 +166,97 @@ TEST_F(Accessibility, NamesDescriptionsRolesAndCheckStatesOfEveryControl)
     EXPECT_EQ(seen(*window.pointer, CHILDID_SELF).name, "Quellmark");
 }
 
-// What the window raised as changes of a live region, by the name its
-// object had when the event came.
-std::vector<std::string> liveRegionNames;
+// What the window raised, read back as a screen reader reads it: out of
+// context, after the fact. A sentinel event, raised after an action, marks
+// the end of what the action raised, since out-of-context events arrive in
+// order: a late event cannot pass for none.
+struct Raised {
+    DWORD event;
+    HWND source;
+    LONG child;
+    std::string name; // a live region's text when the event came
+};
+std::vector<Raised> raised;
+constexpr DWORD kLiveRegionChanged = 0x8019;
+constexpr DWORD kSentinelEvent = EVENT_OBJECT_HELPCHANGE;
+constexpr LONG kSentinelChild = 0x5e47;
+bool sentinelSeen = false;
 
-void CALLBACK onEvent(HWINEVENTHOOK, DWORD, HWND source, LONG object, LONG child, DWORD, DWORD)
+void CALLBACK onEvent(HWINEVENTHOOK, DWORD event, HWND source, LONG object, LONG child, DWORD, DWORD)
 {
-    Held<IAccessible> accessible;
-    VARIANT self = {};
-    IAccessible* found = nullptr;
-    if (::AccessibleObjectFromEvent(source, object, child, &found, &self) != S_OK)
+    if (event == kSentinelEvent) {
+        sentinelSeen = sentinelSeen || child == kSentinelChild;
         return;
-    accessible.pointer = found;
-    BSTR name = nullptr;
-    found->get_accName(self, &name);
-    liveRegionNames.push_back(taken(name));
+    }
+    if (object != OBJID_CLIENT)
+        return;
+    Raised what{event, source, child, {}};
+    if (event == kLiveRegionChanged) {
+        VARIANT self = {};
+        IAccessible* found = nullptr;
+        if (::AccessibleObjectFromEvent(source, object, child, &found, &self) != S_OK)
+            return;
+        Held<IAccessible> accessible{found};
+        BSTR name = nullptr;
+        found->get_accName(self, &name);
+        what.name = taken(name);
+    }
+    raised.push_back(std::move(what));
+}
+
+class Events {
+public:
+    Events()
+        : m_hook(::SetWinEventHook(EVENT_OBJECT_FOCUS, kLiveRegionChanged, nullptr, onEvent, ::GetCurrentProcessId(), 0,
+              WINEVENT_OUTOFCONTEXT))
+    {
+    }
+    ~Events() { ::UnhookWinEvent(m_hook); }
+    Events(const Events&) = delete;
+    Events& operator=(const Events&) = delete;
+    bool hooked() const { return m_hook != nullptr; }
+
+    // Everything raised so far has arrived.
+    static void settle(Win32Driver& w)
+    {
+        sentinelSeen = false;
+        ::NotifyWinEvent(kSentinelEvent, w.window().handle(), OBJID_CLIENT, kSentinelChild);
+        for (int i = 0; i < 1000 && !sentinelSeen; ++i) {
+            w.pump();
+            ::Sleep(5);
+        }
+        ASSERT_TRUE(sentinelSeen);
+    }
+
+private:
+    HWINEVENTHOOK m_hook;
+};
+
+std::vector<std::string> liveRegionNames()
+{
+    std::vector<std::string> names;
+    for (const auto& what : raised) {
+        if (what.event == kLiveRegionChanged)
+            names.push_back(what.name);
+    }
+    return names;
+}
+
+// The entries of `list` (counted from 1) that `event` was raised for.
+std::vector<LONG> childrenRaised(DWORD event, HWND list)
+{
+    std::vector<LONG> children;
+    for (const auto& what : raised) {
+        if (what.event == event && what.source == list)
+            children.push_back(what.child);
+    }
+    return children;
 }
 
 TEST_F(Accessibility, ChecksTheListButtonsAndStartAreAnnounced)
 {
-    constexpr DWORD kLiveRegionChanged = 0x8019;
-    const HWINEVENTHOOK hook = ::SetWinEventHook(kLiveRegionChanged, kLiveRegionChanged, nullptr, onEvent,
-        ::GetCurrentProcessId(), 0, WINEVENT_OUTOFCONTEXT);
-    ASSERT_NE(hook, nullptr);
+    Events events;
+    ASSERT_TRUE(events.hooked());
     const auto torrc = dir / "torrc";
     struct Case {
         const char* name;
@@ -201,13 +269,15 @@ TEST_F(Accessibility, ChecksTheListButtonsAndStartAreAnnounced)
             {"DE = Germany checked", "DE = Germany not checked"}},
         {"move right", [&] {
              w.clickCheck("catalogue", "SE = Sweden");
-             liveRegionNames.clear();
+             Events::settle(w);
+             raised.clear();
              w.click("addChecked");
          },
             {"Nodes: 3"}},
         {"move left", [&] {
              w.clickCheck("chosen", "DE = Germany");
-             liveRegionNames.clear();
+             Events::settle(w);
+             raised.clear();
              w.click("removeChecked");
          },
             {"Nodes: 1"}},
@@ -224,15 +294,115 @@ TEST_F(Accessibility, ChecksTheListButtonsAndStartAreAnnounced)
         testing_support::writeBytes(torrc, "ExitNodes {US}\n");
         createWindow();
         choose({"DE = Germany", "NL = Netherlands"});
-        w.pump();
-        liveRegionNames.clear();
+        Events::settle(w);
+        raised.clear();
         c.action();
-        w.pump();
-        EXPECT_EQ(liveRegionNames, c.said) << c.name;
+        Events::settle(w);
+        EXPECT_EQ(liveRegionNames(), c.said) << c.name;
         w.takeMessages();
         closeAfresh();
     }
-    ::UnhookWinEvent(hook);
+}
+
+// A virtual list cannot know that a check changed: the window tells of
+// exactly the entries that changed. And the current entry is told as it moves.
+TEST_F(Accessibility, TheEntriesThatChangedAndTheCurrentEntryAreRaised)
+{
+    Events events;
+    ASSERT_TRUE(events.hooked());
+    struct Case {
+        const char* name;
+        std::function<void()> action;
+        const char* list;
+        DWORD event;
+        std::vector<LONG> children;
+    };
+    const Case cases[] = {
+        {"a click on a check", [&] { w.clickCheck("catalogue", "AE = United Arab Emirates"); }, "catalogue",
+            EVENT_OBJECT_STATECHANGE, {2}},
+        {"Space, twice", [&] { w.spaceOn("catalogue", "AE = United Arab Emirates"); w.spaceOn("catalogue", "AE = United Arab Emirates"); },
+            "catalogue", EVENT_OBJECT_STATECHANGE, {2, 2}},
+        // The first and the last: not the 246 between, which a reader would queue.
+        {"move right, first and last checked", [&] {
+             w.clickCheck("catalogue", "AD = Andorra");
+             w.clickCheck("catalogue", "ZW = Zimbabwe");
+             Events::settle(w);
+             raised.clear();
+             w.click("addChecked");
+         },
+            "catalogue", EVENT_OBJECT_STATECHANGE, {1, 248}},
+        {"clear nodes, first and last checked", [&] {
+             w.clickCheck("catalogue", "AD = Andorra");
+             w.clickCheck("catalogue", "ZW = Zimbabwe");
+             Events::settle(w);
+             raised.clear();
+             w.click("clearChoice");
+         },
+            "catalogue", EVENT_OBJECT_STATECHANGE, {1, 248}},
+        // New entries on the right are taken as they are: no check changed.
+        {"move right, nothing checked on the right", [&] {
+             w.clickCheck("catalogue", "SE = Sweden");
+             Events::settle(w);
+             raised.clear();
+             w.click("addChecked");
+         },
+            "chosen", EVENT_OBJECT_STATECHANGE, {}},
+        {"arrow down", [&] {
+             w.press("start", VK_TAB);
+             Events::settle(w);
+             raised.clear();
+             w.press("catalogue", VK_DOWN);
+         },
+            "catalogue", EVENT_OBJECT_FOCUS, {2}},
+        {"end", [&] {
+             w.press("start", VK_TAB);
+             Events::settle(w);
+             raised.clear();
+             w.press("catalogue", VK_END);
+         },
+            "catalogue", EVENT_OBJECT_SELECTION, {248}},
+    };
+    for (const auto& c : cases) {
+        createWindow();
+        choose({"DE = Germany", "NL = Netherlands"});
+        Events::settle(w);
+        raised.clear();
+        c.action();
+        Events::settle(w);
+        auto children = childrenRaised(c.event, w.control(c.list));
+        // The list itself may raise some of these too; each entry counts once
+        // per action of the user.
+        if (c.event != EVENT_OBJECT_STATECHANGE)
+            children.erase(std::unique(children.begin(), children.end()), children.end());
+        EXPECT_EQ(children, c.children) << c.name;
+        closeAfresh();
+    }
+}
+
+// Nothing to meet while moving through the window: the announcer is hidden
+// and empty but while it speaks.
+TEST_F(Accessibility, TheAnnouncerIsHiddenAndEmptyButWhileItSpeaks)
+{
+    createWindow();
+    HWND window = w.window().handle();
+    // The one child that is not a control of the layout.
+    HWND announcer = nullptr;
+    for (HWND child = ::GetWindow(window, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT)) {
+        if (::GetDlgCtrlID(child) == 0)
+            announcer = child;
+    }
+    ASSERT_NE(announcer, nullptr);
+    EXPECT_FALSE(::IsWindowVisible(announcer));
+    EXPECT_EQ(::GetWindowTextLengthW(announcer), 0);
+    w.clickCheck("catalogue", "SE = Sweden");
+    EXPECT_TRUE(::IsWindowVisible(announcer));
+    // Gone again once a reader has had the time to read it.
+    for (int i = 0; i < 1000 && ::IsWindowVisible(announcer); ++i) {
+        w.pump();
+        ::Sleep(10);
+    }
+    EXPECT_FALSE(::IsWindowVisible(announcer));
+    EXPECT_EQ(::GetWindowTextLengthW(announcer), 0);
 }
 
 TEST_F(Accessibility, AListReachedByTabHighlightsItsCurrentEntryInView)

@@ -188,9 +188,9 @@ TEST(ExitCounts, ABrokenFileIsUnreadableAndNamed)
     const std::string consensus = fixture("relays/cached-microdesc-consensus");
     const std::string geoip = fixture("relays/geoip");
     const Case cases[] = {
-        {"consensus cut short", consensus.substr(0, 1000), geoip, "cached-microdesc-consensus: it ends before"},
-        {"geoip cut short", consensus, geoip.substr(0, geoip.size() - 3), "geoip: it ends inside a line"},
-        {"geoip of another kind", consensus, "::,::ffff,DE\n", "geoip: line 1 is not a range"},
+        {"consensus cut short", consensus.substr(0, 1000), geoip, "cached-microdesc-consensus\u2069: it ends before"},
+        {"geoip cut short", consensus, geoip.substr(0, geoip.size() - 3), "geoip\u2069: it ends inside a line"},
+        {"geoip of another kind", consensus, "::,::ffff,DE\n", "geoip\u2069: line 1 is not a range"},
     };
     for (const auto& [name, consensusBytes, geoipBytes, problem] : cases) {
         TorBrowser browser;
@@ -205,7 +205,12 @@ TEST(ExitCounts, ABrokenFileIsUnreadableAndNamed)
         TorBrowser browser; // a folder where the consensus should be
         std::filesystem::create_directories(browser.dataFolder / kConsensusFile);
         browser.geoip(browser.dataFolder / "geoip", "DE");
-        EXPECT_EQ(browser.read().state, State::Unreadable);
+        const auto counts = browser.read();
+        EXPECT_EQ(counts.state, State::Unreadable);
+        const auto named = counts.problem.find(kConsensusFile);
+        ASSERT_NE(named, std::string::npos) << counts.problem;
+        EXPECT_EQ(counts.problem.find(kConsensusFile, named + 1), std::string::npos)
+            << "the file is named once: " << counts.problem;
     }
     {
         TorBrowser browser; // a named geoip that is there but is a folder is not passed over
@@ -306,7 +311,7 @@ TEST(ExitCounts, AFileBeyondTheLimitIsUnreadable)
         std::filesystem::resize_file(large, relays::kMaxFileSize + 1);
         const auto counts = browser.read();
         EXPECT_EQ(counts.state, State::Unreadable) << which;
-        EXPECT_TRUE(counts.problem.ends_with(platform::utf8FromPath(large) + ": the file is too large (more than 64 MiB)"))
+        EXPECT_TRUE(counts.problem.ends_with(platform::isolated(platform::utf8FromPath(large)) + ": the file is too large (more than 64 MiB)"))
             << which << ": " << counts.problem;
     }
     // At the limit, the file is read: here it is no consensus, and says so.

@@ -1,0 +1,352 @@
+#include "platform/FilePrimitives.h"
+#include "platform/SystemMessage.h"
+#include "platform/TemporaryName.h"
+#include "platform/WideText.h"
+#include "platform/WindowsPath.h"
+
+#include <algorithm>
+#include <string>
+
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+
+namespace platform::files {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+Error lastError()
+{
+    return Error{static_cast<std::uint32_t>(::GetLastError())};
+}
+
+HANDLE handle(const File& file)
+{
+    return reinterpret_cast<HANDLE>(file.native());
+}
+
+File fileOf(HANDLE handle)
+{
+    return File(reinterpret_cast<Native>(handle));
+}
+
+fs::path pathOf(const Place& place)
+{
+    return place.folderPath / place.name;
+}
+
+
+// A symbolic link is replaced at the file it leads to, so the link survives.
+// Any other path is used as given.
+fs::path resolveLink(const fs::path& path)
+{
+    const DWORD attributes = ::GetFileAttributesW(systemName(path).c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_REPARSE_POINT))
+        return path;
+    const File target = fileOf(::CreateFileW(systemName(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+        nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (!target.valid())
+        return path;
+    std::wstring resolved(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length = ::GetFinalPathNameByHandleW(handle(target), resolved.data(),
+            static_cast<DWORD>(resolved.size()), FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+        if (length == 0)
+            return path;
+        if (length < resolved.size()) {
+            resolved.resize(length);
+            return resolved;
+        }
+        resolved.resize(length);
+    }
+}
+
+bool seek(const File& file, std::uint64_t offset)
+{
+    LARGE_INTEGER to {};
+    to.QuadPart = static_cast<LONGLONG>(offset);
+    return ::SetFilePointerEx(handle(file), to, nullptr, FILE_BEGIN) != 0;
+}
+
+// Only a file on a disk is read or written: a pipe or a device (CON, NUL,
+// COM1) would block or never end.
+Kind kindOf(HANDLE file)
+{
+    switch (::GetFileType(file)) {
+    case FILE_TYPE_DISK:
+        return Kind::Regular;
+    case FILE_TYPE_PIPE:
+        return Kind::NamedPipe;
+    case FILE_TYPE_CHAR:
+        return Kind::CharacterDevice;
+    default:
+        return Kind::Special;
+    }
+}
+
+void identityOf(const File& file, Info& info)
+{
+    BY_HANDLE_FILE_INFORMATION information {};
+    if (::GetFileInformationByHandle(handle(file), &information)) {
+        info.links = information.nNumberOfLinks;
+        info.device = information.dwVolumeSerialNumber;
+        info.index = (std::uint64_t(information.nFileIndexHigh) << 32) | information.nFileIndexLow;
+    }
+}
+
+} // namespace
+
+std::wstring systemName(const fs::path& path)
+{
+    const std::wstring& given = path.native();
+    if (given.size() < windows_path::kShortLimit)
+        return given;
+    DWORD length = ::GetFullPathNameW(given.c_str(), 0, nullptr, nullptr);
+    if (length == 0)
+        return given;
+    std::wstring full(length, L'\0');
+    length = ::GetFullPathNameW(given.c_str(), length, full.data(), nullptr);
+    if (length == 0 || length >= full.size())
+        return given;
+    full.resize(length);
+    return windows_path::longForm(full);
+}
+
+std::string reason(Error error)
+{
+    return platform::systemMessage(error.code);
+}
+
+bool isNotFound(Error error)
+{
+    return error.code == ERROR_FILE_NOT_FOUND || error.code == ERROR_PATH_NOT_FOUND;
+}
+
+bool isBusy(const Place& place, Error error)
+{
+    if (error.code == ERROR_SHARING_VIOLATION || error.code == ERROR_LOCK_VIOLATION)
+        return true;
+    if (error.code != ERROR_ACCESS_DENIED)
+        return false;
+    // A rename over a file open without delete sharing is refused as access
+    // denied, like a lack of rights: asking for delete access tells them apart.
+    const File probe = fileOf(::CreateFileW(systemName(pathOf(place)).c_str(), DELETE,
+        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    return !probe.valid() && ::GetLastError() == ERROR_SHARING_VIOLATION;
+}
+
+Error noMemory()
+{
+    return Error{ERROR_NOT_ENOUGH_MEMORY};
+}
+
+Error isFolder()
+{
+    return Error{ERROR_ACCESS_DENIED};
+}
+
+void closeNative(Native native)
+{
+    ::CloseHandle(reinterpret_cast<HANDLE>(native));
+}
+
+fs::path resolveLinksOf(fs::path path)
+{
+    return resolveLink(path);
+}
+
+Error locate(const fs::path& given, Place& place)
+{
+    const fs::path target = resolveLink(given);
+    place.shown = utf8(given.native());
+    place.folderPath = target.has_parent_path() ? target.parent_path() : fs::path(L".");
+    place.name = target.filename();
+    return {};
+}
+
+Error openExisting(const Place& place, Access access, File& file, Info& info)
+{
+    const fs::path path = pathOf(place);
+    DWORD rights = GENERIC_READ;
+    DWORD sharing = FILE_SHARE_READ;
+    DWORD flags = FILE_ATTRIBUTE_NORMAL;
+    if (access == Access::Read) {
+        flags |= FILE_FLAG_SEQUENTIAL_SCAN;
+    } else {
+        // A rename would succeed over a read-only file, and so would opening
+        // it for writing where the system lets an administrator through: the
+        // attribute is the user's "do not change", so it is checked first.
+        const DWORD attributes = ::GetFileAttributesW(systemName(path).c_str());
+        if (attributes == INVALID_FILE_ATTRIBUTES)
+            return lastError();
+        if (attributes & FILE_ATTRIBUTE_READONLY)
+            return Error{ERROR_ACCESS_DENIED};
+        info.mode = attributes;
+        if (access == Access::Write) {
+            // Only a probe: others keep every kind of access meanwhile.
+            rights = GENERIC_WRITE;
+            sharing = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+        } else {
+            rights = GENERIC_READ | GENERIC_WRITE;
+        }
+    }
+    file = fileOf(::CreateFileW(systemName(path).c_str(), rights, sharing, nullptr, OPEN_EXISTING, flags, nullptr));
+    if (!file.valid())
+        return lastError();
+    info.kind = kindOf(handle(file));
+    if (info.kind != Kind::Regular)
+        return {};
+    LARGE_INTEGER size {};
+    if (::GetFileSizeEx(handle(file), &size))
+        info.size = static_cast<std::uint64_t>(size.QuadPart);
+    identityOf(file, info);
+    // Only a probe: a handle kept open would stop the rename over the file.
+    if (access == Access::Write)
+        file.reset();
+    return {};
+}
+
+Error identify(const Place& place, Info& info)
+{
+    const File file = fileOf(::CreateFileW(systemName(pathOf(place)).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+        nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    if (!file.valid())
+        return lastError();
+    identityOf(file, info);
+    return {};
+}
+
+Error read(const File& file, char* buffer, std::size_t size, std::size_t& count)
+{
+    DWORD got = 0;
+    if (!::ReadFile(handle(file), buffer, static_cast<DWORD>(std::min<std::size_t>(size, 1u << 30)), &got, nullptr))
+        return lastError();
+    count = got;
+    return {};
+}
+
+Error writeAll(const File& file, std::string_view bytes)
+{
+    while (!bytes.empty()) {
+        const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1u << 30));
+        DWORD written = 0;
+        if (!::WriteFile(handle(file), bytes.data(), chunk, &written, nullptr))
+            return lastError();
+        bytes.remove_prefix(written);
+    }
+    return {};
+}
+
+Error rewind(const File& file)
+{
+    return seek(file, 0) ? Error{} : lastError();
+}
+
+Error truncate(const File& file, std::uint64_t size)
+{
+    return seek(file, size) && ::SetEndOfFile(handle(file)) ? Error{} : lastError();
+}
+
+Error flush(const File& file)
+{
+    return ::FlushFileBuffers(handle(file)) ? Error{} : lastError();
+}
+
+Error reserve(const File& file, std::uint64_t size)
+{
+    FILE_ALLOCATION_INFO allocation {};
+    allocation.AllocationSize.QuadPart = static_cast<LONGLONG>(size);
+    if (!::SetFileInformationByHandle(handle(file), FileAllocationInfo, &allocation, sizeof allocation)
+        && ::GetLastError() == ERROR_DISK_FULL)
+        return Error{ERROR_DISK_FULL};
+    return {};
+}
+
+// Named as ours (TemporaryName.h) so that one a crash left is removed at the
+// next write. Opened unshared: while we write it, no other copy of the
+// program can remove it.
+Error createTemporary(const Place& place, Temporary& temporary)
+{
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const fs::path name = temporaryNameFor(place.name);
+        temporary.file = fileOf(::CreateFileW(systemName(place.folderPath / name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+            FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (temporary.file.valid()) {
+            temporary.name = name;
+            return {};
+        }
+        const Error error = lastError();
+        if (error.code != ERROR_FILE_EXISTS)
+            return error;
+    }
+    return Error{ERROR_FILE_EXISTS};
+}
+
+// A file's owner and rights stay with a rename on Windows: they come from the folder.
+Error keepOwner(const Temporary&, const Info&)
+{
+    return {};
+}
+
+Error setRights(const Temporary&, const Info*)
+{
+    return {};
+}
+
+// MoveFileExW rather than ReplaceFileW: the latter, failing, may leave a
+// file of its own beside the target (Wine's does).
+Error commit(const Place& place, Temporary& temporary, const Info* original)
+{
+    if (temporary.file.valid() && !::CloseHandle(reinterpret_cast<HANDLE>(temporary.file.release())))
+        return lastError();
+    const fs::path written = place.folderPath / temporary.name;
+    // What a user may have set on the file and expects to stay: the rename
+    // takes the temporary's attributes, so they are carried over first.
+    constexpr DWORD kKept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE
+        | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+    if (original && (original->mode & kKept) && !::SetFileAttributesW(systemName(written).c_str(), original->mode & kKept))
+        return lastError();
+    if (!::MoveFileExW(systemName(written).c_str(), systemName(pathOf(place)).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        return lastError();
+    temporary.name.clear();
+    return {};
+}
+
+void discard(const Place& place, Temporary& temporary)
+{
+    temporary.file.reset();
+    if (!temporary.name.empty())
+        ::DeleteFileW(systemName(place.folderPath / temporary.name).c_str());
+    temporary.name.clear();
+}
+
+// MoveFileExW writes through; there is no folder to flush.
+void syncFolder(const Place&) {}
+
+std::vector<fs::path> namesInFolder(const Place& place)
+{
+    std::vector<fs::path> names;
+    WIN32_FIND_DATAW found {};
+    const HANDLE search = ::FindFirstFileW(systemName(place.folderPath / L"*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE)
+        return names;
+    do {
+        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+            names.emplace_back(found.cFileName);
+    } while (::FindNextFileW(search, &found));
+    ::FindClose(search);
+    return names;
+}
+
+// One that another copy of the program is still writing is open unshared
+// and stays.
+void removeIfStale(const Place& place, const fs::path& name)
+{
+    ::DeleteFileW(systemName(place.folderPath / name).c_str());
+}
+
+} // namespace platform::files
+

@@ -1,0 +1,318 @@
+// How a file is read and replaced, on every system: which way of writing is
+// taken, what is put back, what is cleaned up. The system's part is only the
+// primitives of FilePrimitives.h.
+#include "platform/FilePrimitives.h"
+#include "platform/FileRules.h"
+#include "platform/Platform.h"
+#include "platform/TemporaryName.h"
+
+#include <chrono>
+#include <new>
+#include <thread>
+
+namespace platform {
+
+namespace fs = std::filesystem;
+using files::Error;
+using files::File;
+using files::Info;
+using files::Kind;
+using files::Place;
+
+namespace files {
+
+Failure describe(const std::string& name, Error error)
+{
+    if (error.code == kLinkOfAnotherUser.code)
+        return Failure{isolated(name) + ": a link owned by another user; not followed"};
+    if (error.code == kInUse.code)
+        return Failure{isolated(name) + ": the file is in use by another program; close it, then press Start again."};
+    if (error.code == kReplacedMeanwhile.code)
+        return Failure{isolated(name) + ": another file took its place while it was written; nothing was written"};
+    return Failure{isolated(name) + ": " + reason(error)};
+}
+
+} // namespace files
+
+namespace {
+
+std::optional<Failure> kindFailure(const std::string& name, Kind kind)
+{
+    switch (kind) {
+    case Kind::Regular:
+        return std::nullopt;
+    case Kind::Folder:
+        return files::describe(name, files::isFolder());
+    case Kind::NamedPipe:
+        return rules::notRegular(name, "a named pipe");
+    case Kind::CharacterDevice:
+        return rules::notRegular(name, "a character device");
+    case Kind::BlockDevice:
+        return rules::notRegular(name, "a block device");
+    case Kind::Socket:
+        return rules::notRegular(name, "a socket");
+    case Kind::Special:
+        break;
+    }
+    return rules::notRegular(name, "a special file");
+}
+
+Failure failureOf(const std::string& name, Error error)
+{
+    auto failure = files::describe(name, error);
+    failure.notFound = files::isNotFound(error);
+    return failure;
+}
+
+// The rest of an open regular file, from where it stands. Its size is only
+// a hint: the file may grow while it is read.
+Expected<std::string> readOpen(const File& file, const std::string& name, const Info& info,
+    std::uint64_t maxSize = rules::kMaxFileSize)
+{
+    if (info.size > maxSize)
+        return rules::tooLarge(name, maxSize);
+    std::string bytes;
+    bytes.reserve(static_cast<std::size_t>(info.size));
+    std::string buffer(64 * 1024, '\0');
+    for (;;) {
+        std::size_t count = 0;
+        if (const Error error = files::read(file, buffer.data(), buffer.size(), count))
+            return failureOf(name, error);
+        if (count == 0)
+            return bytes;
+        if (bytes.size() + count > maxSize)
+            return rules::tooLarge(name, maxSize);
+        bytes.append(buffer.data(), count);
+    }
+}
+
+// Another program (a scanner, an indexer, a backup) often holds a file for
+// a moment: the step is tried again for about 1.4 s in all before the
+// program is taken to hold it for good.
+template <typename Step>
+Error retriedWhileBusy(const Place& place, Step step)
+{
+    Error error = step();
+    for (int attempt = 1; attempt <= 10 && error && files::isBusy(place, error); ++attempt) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(25 * attempt));
+        error = step();
+    }
+    return error;
+}
+
+// Writes the content through a small buffer; the first error stops it.
+Error writeContent(const File& file, const Content& content)
+{
+    Error error;
+    ContentWriter writer([&file, &error](std::string_view bytes) {
+        error = files::writeAll(file, bytes);
+        return !error;
+    });
+    content(writer);
+    writer.finish();
+    return error;
+}
+
+void putBack(const File& file, std::string_view old)
+{
+    (void)(!files::rewind(file) && !files::writeAll(file, old) && !files::truncate(file, old.size())
+        && !files::flush(file));
+}
+
+// Overwrites the file itself, which keeps its owner, rights and every other
+// name it has. A failed write puts the old bytes back; a crash during it can
+// leave the file part new, part old (see docs/RELIABILITY.md). `opened` is
+// the file as the replace found it: written through that open where it
+// allows, else it must still be the same file when opened again.
+std::optional<Failure> rewriteInPlace(const Place& place, const Content& content, File& opened, const Info& seen)
+{
+    File reopened;
+    Info info = seen;
+    if (!seen.reusable) {
+        if (const Error error = files::openExisting(place, files::Access::ReadWrite, reopened, info))
+            return failureOf(place.shown, files::isBusy(place, error) ? files::kInUse : error);
+        if (auto failure = kindFailure(place.shown, info.kind))
+            return failure;
+        if (!files::sameFile(info, seen))
+            return files::describe(place.shown, files::kReplacedMeanwhile);
+    }
+    const File& file = seen.reusable ? opened : reopened;
+    const auto old = readOpen(file, place.shown, info);
+    if (!old)
+        return old.failure();
+    const std::uint64_t size = ContentWriter::countBytes(content);
+    // Room for the new content is taken first: a full disk then stops the
+    // write before any byte has changed.
+    if (size > old.value().size())
+        if (const Error error = files::reserve(file, size))
+            return files::describe(place.shown, error);
+    Error error;
+    try {
+        if (!(error = files::rewind(file)) && !(error = writeContent(file, content)) && !(error = files::truncate(file, size)))
+            error = files::flush(file);
+    } catch (...) {
+        putBack(file, old.value());
+        throw;
+    }
+    if (!error)
+        return std::nullopt;
+    putBack(file, old.value());
+    return files::describe(place.shown, error);
+}
+
+// Removes the temporary on every way out but its rename.
+class TemporaryGuard {
+public:
+    TemporaryGuard(const Place& place, files::Temporary& temporary) : m_place(place), m_temporary(temporary) {}
+    ~TemporaryGuard() { files::discard(m_place, m_temporary); }
+    TemporaryGuard(const TemporaryGuard&) = delete;
+    TemporaryGuard& operator=(const TemporaryGuard&) = delete;
+
+private:
+    const Place& m_place;
+    files::Temporary& m_temporary;
+};
+
+// What a crash or kill of an earlier write left beside the target.
+void removeStaleTemporaries(const Place& place)
+{
+    for (const auto& name : files::namesInFolder(place))
+        if (isTemporaryNameOf(name, place.name))
+            files::removeIfStale(place, name);
+}
+
+// The name still refers to the file found at the start: else someone put
+// another file there meanwhile, and the rename would replace that one.
+Error stillTheSame(const Place& place, bool existed, const Info& seen)
+{
+    Info now;
+    const Error error = files::identify(place, now);
+    if (!existed)
+        return error && files::isNotFound(error) ? Error{} : files::kReplacedMeanwhile;
+    if (error)
+        return files::isNotFound(error) ? files::kReplacedMeanwhile : error;
+    return files::sameFile(now, seen) ? Error{} : files::kReplacedMeanwhile;
+}
+
+std::optional<Failure> replaceAt(const Place& place, const Content& content)
+{
+    const std::string& name = place.shown;
+    // Opened once: writing it is the one test that tells whether we may
+    // change the file (a rename would ignore its rights), and the file
+    // opened is the one replaced or rewritten, never another put there since.
+    File target;
+    Info info;
+    const Error opened = retriedWhileBusy(place, [&] { return files::openExisting(place, files::Access::Write, target, info); });
+    if (opened && !files::isNotFound(opened))
+        return files::describe(name, files::isBusy(place, opened) ? files::kInUse : opened);
+    const bool exists = !opened;
+    if (exists)
+        if (auto failure = kindFailure(name, info.kind))
+            return failure;
+    // A rename would leave the file's other names with the old content.
+    if (exists && info.links > 1)
+        return rewriteInPlace(place, content, target, info);
+
+    files::Temporary temporary;
+    if (const Error error = files::createTemporary(place, temporary)) {
+        if (exists)
+            return rewriteInPlace(place, content, target, info);
+        return Failure{"cannot create a file beside " + isolated(name) + ": " + files::reason(error)};
+    }
+    std::optional<Failure> failure;
+    bool inPlace = false;
+    {
+        const TemporaryGuard guard(place, temporary);
+        const auto commit = [&] {
+            if (const Error error = stillTheSame(place, exists, info))
+                return error;
+            return files::commit(place, temporary, exists ? &info : nullptr);
+        };
+        // Failures name the user's file: the temporary one is gone when they read it.
+        if (exists && files::keepOwner(temporary, info))
+            inPlace = true;
+        else if (Error error = files::setRights(temporary, exists ? &info : nullptr); error
+                 || (error = writeContent(temporary.file, content)) || (error = files::flush(temporary.file))
+                 || (error = retriedWhileBusy(place, commit))) {
+            // Held still, yet perhaps open to writers: then the file itself
+            // can take the new content.
+            if (exists && files::isBusy(place, error))
+                inPlace = true;
+            else
+                failure = files::describe(name, error);
+        }
+    }
+    if (inPlace)
+        return rewriteInPlace(place, content, target, info);
+    if (failure)
+        return failure;
+    files::syncFolder(place);
+    removeStaleTemporaries(place);
+    return std::nullopt;
+}
+
+Failure failureOf(const std::string& name, const std::exception& exception)
+{
+    if (dynamic_cast<const std::bad_alloc*>(&exception))
+        return files::describe(name, files::noMemory());
+    return Failure{isolated(name) + ": " + exception.what()};
+}
+
+} // namespace
+
+fs::path linkTarget(const fs::path& path)
+{
+    return files::resolveLinksOf(path);
+}
+
+Expected<std::string> readFile(const fs::path& path)
+{
+    return readFile(path, rules::kMaxFileSize);
+}
+
+Expected<std::string> readFile(const fs::path& path, std::uint64_t maxSize)
+{
+    if (rules::holdsNul(path))
+        return rules::nulInPath();
+    const std::string name = utf8FromPath(path);
+    try {
+        Place place;
+        if (const Error error = files::locate(path, place))
+            return failureOf(name, error);
+        File file;
+        Info info;
+        if (const Error error = files::openExisting(place, files::Access::Read, file, info))
+            return failureOf(name, error);
+        if (auto failure = kindFailure(name, info.kind))
+            return *failure;
+        return readOpen(file, name, info, maxSize);
+    } catch (const std::exception& exception) {
+        return failureOf(name, exception);
+    }
+}
+
+std::optional<Failure> replaceFile(const fs::path& path, std::string_view bytes)
+{
+    return replaceFile(path, [bytes](ContentWriter& writer) { writer.write(bytes); });
+}
+
+std::optional<Failure> replaceFile(const fs::path& path, const Content& content)
+{
+    if (rules::holdsNul(path))
+        return rules::nulInPath();
+    std::string name = utf8FromPath(path);
+    try {
+        Place place;
+        if (const Error error = files::locate(path, place)) {
+            if (files::isNotFound(error))
+                return Failure{"cannot create a file beside " + isolated(name) + ": " + files::reason(error)};
+            return files::describe(name, error);
+        }
+        name = place.shown;
+        return replaceAt(place, content);
+    } catch (const std::exception& exception) {
+        return failureOf(name, exception);
+    }
+}
+
+} // namespace platform

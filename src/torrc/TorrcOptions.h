@@ -1,0 +1,49 @@
+#pragma once
+
+#include "torrc/TorrcText.h"
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace torrc {
+
+// One option as Tor reads it, with the physical lines it spans: a value
+// continued by trailing backslashes runs over several.
+struct OptionLine {
+    std::size_t firstLine = 0;
+    std::size_t lastLine = 0;
+    std::string key;   // as written, a leading '+' or '/' included
+    std::string value; // joined, without the comments inside it
+};
+
+struct TorrcOptions {
+    std::vector<OptionLine> options;
+    // The last option's value runs on past the last line: a line added
+    // after it would be read as part of that value.
+    bool openAtEnd = false;
+};
+
+// Calls `visit` for each option of `text` in file order, once its last line
+// is known, cut as Tor cuts them: Tor drops every
+// CR, skips blanks and comment lines, ends a key at a blank or '#', and joins
+// a line ending in a backslash to the next one. Inside such a joined value a
+// comment runs to the line end and the next line joins as well, and an empty
+// line ends the value. A quoted value never continues. Code units beyond
+// ASCII take no part, so UTF-16 text is read by the same rules. The option
+// passed is reused between calls. Returns whether the last option's value
+// runs on past the last line.
+bool forEachOptionIn(const TorrcText& text, const std::function<void(const OptionLine&)>& visit);
+
+// All options at once, for files of a few lines.
+TorrcOptions readOptions(const TorrcText& text);
+
+// What a line with `key` does to Tor's list option `name`: its key is the
+// name or Tor's singular spelling of it, in any case, after an optional
+// '+' (adds, as a plain line does) or '/' (clears).
+enum class ListChange { None, Add, Clear };
+ListChange listChange(std::string_view key, std::string_view name);
+
+} // namespace torrc
