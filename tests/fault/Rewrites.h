@@ -74,7 +74,7 @@ inline const std::vector<Rewrite>& rewrites()
 {
     using testing_support::fixture;
     static const std::vector<Rewrite> all = {
-        {"torrc", "torrc", fixture("torrc/encodings/utf8-lf-final.torrc"), fixture("torrc/encodings/utf8-DE-NL.expected"),
+        {"torrc", "torrc", fixture("torrc/encodings/utf8-lf-final.torrc"), fixture("torrc/encodings/utf8-lf-final-DE-NL.expected"),
             "Failed to write torrc: ", "# a comment the user wrote, kept as it is\n", &startWith,
             "Failed to read torrc: ", nullptr},
         {"QuellmarkIni", "Quellmark.ini", fixture("settings/rewrite-before.ini"), fixture("settings/rewrite-after.ini"),
