@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // The operating-system seam: everything the core needs from the system.
 // One implementation per platform (Platform_posix.cpp, Platform_win.cpp).
@@ -53,6 +54,13 @@ LockState probeLock(const std::filesystem::path& lockFile);
 
 // The file a chain of symbolic links ends at; any other path as given.
 std::filesystem::path linkTarget(const std::filesystem::path& path);
+
+// What a folder holds, asked of the system (on Windows, std::filesystem's
+// own operations would bring a stream library into the program): the names
+// of the regular files directly in it, as full paths, in no set order;
+// nothing when it cannot be listed.
+std::vector<std::filesystem::path> regularFilesIn(const std::filesystem::path& folder);
+bool isFolder(const std::filesystem::path& path);
 
 // The folder holding the running executable.
 std::filesystem::path executableFolder();

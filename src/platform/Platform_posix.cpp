@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -73,6 +74,27 @@ LockState probeLock(const fs::path& lockFile)
         return LockState::Free;
     }
     return errno == EWOULDBLOCK ? LockState::Held : LockState::Unknown;
+}
+
+std::vector<fs::path> regularFilesIn(const fs::path& folder)
+{
+    std::vector<fs::path> files;
+    DIR* listing = ::opendir(folder.c_str());
+    if (!listing)
+        return files;
+    while (const dirent* entry = ::readdir(listing)) {
+        struct stat info {};
+        if (::fstatat(::dirfd(listing), entry->d_name, &info, 0) == 0 && S_ISREG(info.st_mode))
+            files.push_back(folder / entry->d_name);
+    }
+    ::closedir(listing);
+    return files;
+}
+
+bool isFolder(const fs::path& path)
+{
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
 fs::path executableFolder()

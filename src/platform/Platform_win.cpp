@@ -80,6 +80,28 @@ LockState probeLock(const fs::path& lockFile)
     return ::GetLastError() == ERROR_LOCK_VIOLATION ? LockState::Held : LockState::Unknown;
 }
 
+std::vector<fs::path> regularFilesIn(const fs::path& folder)
+{
+    std::vector<fs::path> files;
+    WIN32_FIND_DATAW found {};
+    const HANDLE listing = ::FindFirstFileW(files::systemName(folder / L"*").c_str(), &found);
+    if (listing == INVALID_HANDLE_VALUE)
+        return files;
+    do {
+        constexpr DWORD kNotRegular = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE | FILE_ATTRIBUTE_REPARSE_POINT;
+        if ((found.dwFileAttributes & kNotRegular) == 0)
+            files.push_back(folder / found.cFileName);
+    } while (::FindNextFileW(listing, &found));
+    ::FindClose(listing);
+    return files;
+}
+
+bool isFolder(const fs::path& path)
+{
+    const DWORD attributes = ::GetFileAttributesW(files::systemName(path).c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
 fs::path executableFolder()
 {
     // Paths may be longer than MAX_PATH; a full buffer means it was cut off.

@@ -3,7 +3,6 @@
 #include "platform/Platform.h"
 
 #include <algorithm>
-#include <system_error>
 #include <vector>
 
 namespace torrc {
@@ -35,16 +34,11 @@ bool isPattern(Name name)
 
 std::vector<fs::path> filesIn(const fs::path& folder, const fs::path& pattern)
 {
-    std::vector<fs::path> files;
-    std::error_code error;
-    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
-        const fs::path name = it->path().filename();
-        if (Name(name.native()).starts_with('.') || !matches(pattern.native(), name.native()))
-            continue;
-        std::error_code typeError;
-        if (fs::is_regular_file(it->path(), typeError))
-            files.push_back(it->path());
-    }
+    std::vector<fs::path> files = platform::regularFilesIn(folder);
+    std::erase_if(files, [&](const fs::path& file) {
+        const fs::path name = file.filename();
+        return Name(name.native()).starts_with('.') || !matches(pattern.native(), name.native());
+    });
     std::sort(files.begin(), files.end());
     return files;
 }
@@ -57,8 +51,7 @@ std::vector<fs::path> includedFiles(const fs::path& torrcFolder, const std::stri
     const fs::path last = target.filename();
     if (isPattern(last.native()))
         return filesIn(target.parent_path(), last);
-    std::error_code error;
-    if (fs::is_directory(target, error))
+    if (platform::isFolder(target))
         return filesIn(target, platform::pathFromUtf8("*"));
     return {target};
 }

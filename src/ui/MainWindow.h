@@ -2,6 +2,7 @@
 
 #include "ui/Prompts.h"
 
+#include "window/DetachedRunner.h"
 #include "window/Layout.h"
 #include "window/MainForm.h"
 #include "window/View.h"

@@ -1,4 +1,4 @@
-#include "window/ExitCountsLoader.h"
+#include "window/DetachedRunner.h"
 
 #include "support/Wait.h"
 
