@@ -132,7 +132,7 @@ void checkEdit(const torrc::TorrcText& before, const torrc::TorrcText& after,
     const std::vector<std::string>& chosen, const std::string& value, const Layout& layout)
 {
     check(value == exitNodeValue(chosen), "the exit-node value is {code},{code}... in the chosen order");
-    const std::string option = inUnits("ExitNodes", layout);
+    const std::string keyword = inUnits("ExitNodes", layout);
     const std::string line = inUnits("ExitNodes " + value, layout);
     const std::string hash = inUnits("#", layout);
 
@@ -144,7 +144,7 @@ void checkEdit(const torrc::TorrcText& before, const torrc::TorrcText& after,
         if (after.lines[i] == before.lines[i] || after.lines[i] == hash + std::string(before.lines[i]))
             continue;
         check(owned == before.lines.size(), "only one line takes the new value");
-        check(before.lines[i].compare(0, option.size(), option) == 0, "the owned line started with ExitNodes");
+        check(before.lines[i].compare(0, keyword.size(), keyword) == 0, "the owned line started with ExitNodes");
         check(after.lines[i] == (chosen.empty() ? std::string() : line), "the owned line holds the exit-node line");
         owned = i;
     }
@@ -171,7 +171,7 @@ void checkEdit(const torrc::TorrcText& before, const torrc::TorrcText& after,
     // refuses a file that holds one, and a second Start may own the next.
     const auto options = torrc::readOptions(after).options;
     const bool unknownLookalike = std::any_of(options.begin(), options.end(), [&](const auto& option) {
-        return option.key != "ExitNodes" && after.lines[option.firstLine].starts_with("ExitNodes");
+        return option.key != "ExitNodes" && after.lines[option.firstLine].starts_with(keyword);
     });
     if (!unknownLookalike) {
         torrc::TorrcText again = after;
