@@ -399,9 +399,9 @@ QAccessibleInterface* accessibleRole(const QString& className, QObject* object)
 // assistive technology listening, the edit handles its focus once the focus
 // has been reported.
 // An edit losing the focus drops its selection before the next control's
-// focus is reported, and a screen reader, still on the edit, says "Text
-// unselected" as the user leaves: the selection is dropped once the focus
-// has moved on.
+// focus is reported, and a screen reader, still on the edit or not, says
+// "Text unselected" as the user leaves: nothing the user did to the text.
+// The selection goes, unseen, without being told.
 class EditFocusAfterReport : public QObject {
 public:
     using QObject::QObject;
@@ -415,7 +415,7 @@ protected:
         if (event->type() == QEvent::FocusIn)
             return focusLater(edit, static_cast<QFocusEvent*>(event)->reason());
         if (event->type() == QEvent::FocusOut)
-            return deselectLater(edit, static_cast<QFocusEvent*>(event)->reason());
+            return deselectQuietly(edit, static_cast<QFocusEvent*>(event));
         return false;
     }
 
@@ -434,21 +434,30 @@ private:
         return true;
     }
 
-    bool deselectLater(QLineEdit* edit, Qt::FocusReason reason)
+    bool deselectQuietly(QLineEdit* edit, QFocusEvent* event)
     {
-        // The edit keeps its selection for these reasons anyway.
-        if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason || !edit->hasSelectedText())
+        if (!edit->hasSelectedText())
             return false;
-        QFocusEvent keepingSelection(QEvent::FocusOut, Qt::ActiveWindowFocusReason);
-        deliver(edit, &keepingSelection);
-        QMetaObject::invokeMethod(
-            edit,
-            [edit] {
-                if (!edit->hasFocus())
-                    edit->deselect();
-            },
-            Qt::QueuedConnection);
+        s_quiet = edit;
+        s_outer = QAccessible::installUpdateHandler(&tellAllButQuietSelection);
+        deliver(edit, event);
+        QAccessible::installUpdateHandler(s_outer);
+        s_quiet = nullptr;
         return true;
+    }
+
+    static void tellAllButQuietSelection(QAccessibleEvent* event)
+    {
+        if (event->type() == QAccessible::TextSelectionChanged && event->object() == s_quiet)
+            return;
+        if (s_outer) {
+            s_outer(event);
+            return;
+        }
+        // No handler of its own: on to the platform, as if none had been put in.
+        QAccessible::installUpdateHandler(nullptr);
+        QAccessible::updateAccessibility(event);
+        QAccessible::installUpdateHandler(&tellAllButQuietSelection);
     }
 
     void deliver(QLineEdit* edit, QFocusEvent* event)
@@ -459,6 +468,8 @@ private:
     }
 
     bool m_delivering = false;
+    static inline QObject* s_quiet = nullptr;
+    static inline QAccessible::UpdateHandler s_outer = nullptr;
 };
 
 } // namespace
