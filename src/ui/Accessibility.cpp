@@ -412,8 +412,10 @@ protected:
         auto* edit = qobject_cast<QLineEdit*>(watched);
         if (!edit || m_delivering || !QAccessible::isActive())
             return false;
-        if (event->type() == QEvent::FocusIn)
+        if (event->type() == QEvent::FocusIn) {
+            selectBeforeReport(edit, static_cast<QFocusEvent*>(event)->reason());
             return focusLater(edit, static_cast<QFocusEvent*>(event)->reason());
+        }
         if (event->type() == QEvent::FocusOut)
             return deselectQuietly(edit, static_cast<QFocusEvent*>(event));
         return false;
@@ -429,26 +431,48 @@ private:
                     return;
                 QFocusEvent again(QEvent::FocusIn, reason);
                 deliver(edit, &again);
+                QAccessibleTextCursorEvent caret(edit, edit->cursorPosition());
+                QAccessible::updateAccessibility(&caret);
             },
             Qt::QueuedConnection);
         return true;
+    }
+
+    // An edit reached by the keyboard selects its text; selected before the
+    // focus is reported, the text is read as selected with the focus, every
+    // time, and the caret it moves is told after the focus.
+    void selectBeforeReport(QLineEdit* edit, Qt::FocusReason reason)
+    {
+        const bool byKeyboard =
+            reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason || reason == Qt::ShortcutFocusReason;
+        if (!byKeyboard || !edit->inputMask().isEmpty() || edit->hasSelectedText())
+            return;
+        quietly(edit, [edit] { edit->selectAll(); });
     }
 
     bool deselectQuietly(QLineEdit* edit, QFocusEvent* event)
     {
         if (!edit->hasSelectedText())
             return false;
+        quietly(edit, [this, edit, event] { deliver(edit, event); });
+        return true;
+    }
+
+    // Runs `change` with no change of the edit's selection or caret told.
+    template <typename Change>
+    static void quietly(QLineEdit* edit, Change change)
+    {
         s_quiet = edit;
         s_outer = QAccessible::installUpdateHandler(&tellAllButQuietSelection);
-        deliver(edit, event);
+        change();
         QAccessible::installUpdateHandler(s_outer);
         s_quiet = nullptr;
-        return true;
     }
 
     static void tellAllButQuietSelection(QAccessibleEvent* event)
     {
-        if (event->type() == QAccessible::TextSelectionChanged && event->object() == s_quiet)
+        const auto type = event->type();
+        if ((type == QAccessible::TextSelectionChanged || type == QAccessible::TextCaretMoved) && event->object() == s_quiet)
             return;
         if (s_outer) {
             s_outer(event);

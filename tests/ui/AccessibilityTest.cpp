@@ -31,6 +31,7 @@ struct Heard {
     QStringList checkChanges;
     QStringList focused;
     QStringList editEvents;
+    QStringList selectedAtFocus; // an edit's selected text as its focus is told
 };
 
 Heard heard;
@@ -47,8 +48,13 @@ void listen(QAccessibleEvent* event)
         heard.focused.append(source->text(QAccessible::Name));
     if (source->role() == QAccessible::EditableText && qobject_cast<QLineEdit*>(source->object())) {
         const auto type = event->type();
-        if (type == QAccessible::Focus)
+        if (type == QAccessible::Focus) {
             heard.editEvents.append("focus " + source->text(QAccessible::Name));
+            int start = 0;
+            int end = 0;
+            source->textInterface()->selection(0, &start, &end);
+            heard.selectedAtFocus.append(source->textInterface()->text(start, end));
+        }
         else if (type == QAccessible::TextCaretMoved || type == QAccessible::TextSelectionChanged)
             heard.editEvents.append("caret " + source->text(QAccessible::Name));
     }
@@ -493,10 +499,12 @@ TEST_F(Accessibility, AnEditReachedByTabIsToldFocusedBeforeItsCaret)
         const QString accessibleName = edit(name)->accessibleName();
         ASSERT_FALSE(heard.editEvents.isEmpty()) << name;
         EXPECT_EQ(heard.editEvents.first(), "focus " + accessibleName) << name;
-        // Its caret and selection still come, after the focus.
+        // Its caret still comes, after the focus.
         EXPECT_TRUE(heard.editEvents.contains("caret " + accessibleName)) << name;
-        // Still selected whole, as an edit reached by Tab is.
+        // Still selected whole, as an edit reached by Tab is, and so already
+        // as its focus is told: a screen reader reads it as selected then.
         EXPECT_EQ(edit(name)->selectedText(), edit(name)->text()) << name;
+        EXPECT_EQ(heard.selectedAtFocus, QStringList{edit(name)->text()}) << name;
     }
 }
 
