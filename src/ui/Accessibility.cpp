@@ -398,10 +398,11 @@ QAccessibleInterface* accessibleRole(const QString& className, QObject* object)
 // and takes the focus report for old news, so the edit is never named. With
 // assistive technology listening, the edit handles its focus once the focus
 // has been reported.
+//
 // An edit losing the focus drops its selection before the next control's
 // focus is reported, and a screen reader, still on the edit or not, says
 // "Text unselected" as the user leaves: nothing the user did to the text.
-// The selection goes, unseen, without being told.
+// The selection goes without being told.
 class EditFocusAfterReport : public QObject {
 public:
     using QObject::QObject;
