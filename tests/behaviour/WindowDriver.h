@@ -52,6 +52,16 @@ public:
 
     // The next file dialog picks this file; "" cancels it.
     virtual void answerNextFileDialog(std::string path) = 0;
+
+    // Accessibility: the window as a screen reader reads it, through the
+    // toolkit's accessibility interface rather than the controls themselves.
+    // The accessible name and description of a control, or of one entry of a
+    // list when `entry` is given; the control "" is the window itself.
+    virtual std::string accessibleName(std::string_view control, std::string_view entry = {}) = 0;
+    virtual std::string accessibleDescription(std::string_view control, std::string_view entry = {}) = 0;
+    // The texts announced since the last call (or since open), in order.
+    virtual std::vector<std::string> takeAnnouncements() = 0;
+
     // The texts of the message boxes shown since the last call, each
     // answered with OK.
     virtual std::vector<std::string> takeMessages() = 0;

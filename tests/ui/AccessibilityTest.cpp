@@ -2,9 +2,6 @@
 // same interfaces a screen reader's bridge reads.
 #include "FormFixture.h"
 
-#include "support/Bytes.h"
-#include "support/Wait.h"
-
 #include <QAccessible>
 #include <QApplication>
 #include <QLineEdit>
@@ -125,7 +122,8 @@ QString spoken(QAccessible::State state)
     return names.join(' ');
 }
 
-TEST_F(Accessibility, EveryControlAndEntryHasItsRoleNameDescriptionAndStates)
+// Names and descriptions are behaviour cases; here what Qt alone shows.
+TEST_F(Accessibility, EveryControlAndEntryHasItsRoleStatesAndLabel)
 {
     createForm();
     choose({"DE = Germany", "NL = Netherlands"});
@@ -136,41 +134,38 @@ TEST_F(Accessibility, EveryControlAndEntryHasItsRoleNameDescriptionAndStates)
         const char* control;
         QString entry; // "": the control itself
         QAccessible::Role role;
-        QString name, description, states;
+        QString states;
+        QString hint; // Qt describes a control by its hint, its tooltip too
         const char* label; // tied to it as buddy, or nullptr
     };
     using enum QAccessible::Role;
     const Case cases[] = {
-        {"mainWindow", "", Window, "Quellmark", "", "", nullptr},
-        {"checkedSummary", "", StaticText, "Select: AD", "", "read-only", nullptr},
-        // A label's text follows the state: it describes a list, the name stays.
-        {"catalogue", "", List, "Countries", "Select: AD", "focusable", "checkedSummary"},
+        {"mainWindow", "", Window, "", "", nullptr},
+        {"checkedSummary", "", StaticText, "read-only", "", nullptr},
+        {"catalogue", "", List, "focusable", "", "checkedSummary"},
         // Check boxes, not list items: Qt 6.4's bridge drops "checkable",
         // and an unchecked item would not be read as one that can be checked.
-        {"catalogue", "AD = Andorra", CheckBox, "AD = Andorra", "", "focusable checkable checked", nullptr},
-        {"catalogue", "AE = United Arab Emirates", CheckBox, "AE = United Arab Emirates", "", "focusable checkable", nullptr},
+        {"catalogue", "AD = Andorra", CheckBox, "focusable checkable checked", "", nullptr},
+        {"catalogue", "AE = United Arab Emirates", CheckBox, "focusable checkable", "", nullptr},
         // Qt gives an edit its prompt as description too.
-        {"filter", "", EditableText, "Filter", "Filter", "focusable", nullptr},
-        // Heard by their hints, which are their tooltips too.
-        {"addChecked", "", PushButton, "Move right", "Move right", "focusable", nullptr},
-        {"removeChecked", "", PushButton, "Move left", "Move left", "focusable", nullptr},
-        {"clearChoice", "", PushButton, "Clear nodes", "Clear nodes", "focusable", nullptr},
-        {"chosenCount", "", StaticText, "Nodes: 2", "", "read-only", nullptr},
-        {"chosen", "", List, "Exit countries", "Nodes: 2", "focusable", "chosenCount"},
-        {"chosen", "DE = Germany", CheckBox, "DE = Germany", "", "focusable checkable checked", nullptr},
-        {"chosen", "NL = Netherlands", CheckBox, "NL = Netherlands", "", "focusable checkable", nullptr},
-        {"logTitle", "", StaticText, "Log", "", "read-only", nullptr},
-        {"clearLog", "", PushButton, "Clear log", "Clear log", "focusable", nullptr},
-        // Its label says what its name says: no description.
-        {"log", "", EditableText, "Log", "", "focusable read-only", "logTitle"},
-        {"executable", "", EditableText, "Path to firefox.exe", "Path to firefox.exe", "focusable", nullptr},
-        {"browseExecutable", "", PushButton, "Browse for firefox.exe", "Browse for firefox.exe", "focusable", nullptr},
-        {"configuration", "", EditableText, "Path to torrc", "Path to torrc", "focusable", nullptr},
-        {"browseConfiguration", "", PushButton, "Browse for torrc", "Browse for torrc", "focusable", nullptr},
-        {"start", "", PushButton, "Start", "", "focusable", nullptr},
-        // Unnamed, so that a screen reader takes its label's text, the last
-        // thing said, for braille too; nothing to see, nothing to reach.
-        {"Announcer", "", Notification, "", "", "", nullptr},
+        {"filter", "", EditableText, "focusable", "Filter", nullptr},
+        {"addChecked", "", PushButton, "focusable", "Move right", nullptr},
+        {"removeChecked", "", PushButton, "focusable", "Move left", nullptr},
+        {"clearChoice", "", PushButton, "focusable", "Clear nodes", nullptr},
+        {"chosenCount", "", StaticText, "read-only", "", nullptr},
+        {"chosen", "", List, "focusable", "", "chosenCount"},
+        {"chosen", "DE = Germany", CheckBox, "focusable checkable checked", "", nullptr},
+        {"chosen", "NL = Netherlands", CheckBox, "focusable checkable", "", nullptr},
+        {"logTitle", "", StaticText, "read-only", "", nullptr},
+        {"clearLog", "", PushButton, "focusable", "Clear log", nullptr},
+        {"log", "", EditableText, "focusable read-only", "", "logTitle"},
+        {"executable", "", EditableText, "focusable", "Path to firefox.exe", nullptr},
+        {"browseExecutable", "", PushButton, "focusable", "Browse for firefox.exe", nullptr},
+        {"configuration", "", EditableText, "focusable", "Path to torrc", nullptr},
+        {"browseConfiguration", "", PushButton, "focusable", "Browse for torrc", nullptr},
+        {"start", "", PushButton, "focusable", "", nullptr},
+        // Nothing to see, nothing to reach.
+        {"Announcer", "", Notification, "", "", nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.control) + " " + c.entry.toStdString());
@@ -179,14 +174,18 @@ TEST_F(Accessibility, EveryControlAndEntryHasItsRoleNameDescriptionAndStates)
                                                                         : entry(c.control, c.entry);
         ASSERT_NE(object, nullptr);
         EXPECT_EQ(object->role(), c.role);
-        EXPECT_EQ(object->text(QAccessible::Name), c.name);
-        EXPECT_EQ(object->text(QAccessible::Description), c.description);
         EXPECT_EQ(spoken(object->state()), c.states);
+        if (!c.hint.isEmpty()) {
+            EXPECT_EQ(object->text(QAccessible::Description), c.hint);
+        }
         if (c.label) {
             EXPECT_EQ(find<QLabel>(c.label)->buddy(), find<QWidget>(c.control));
         }
     }
+    // Unnamed, so that a screen reader takes its label's text, the last
+    // thing said, for braille too.
     QAccessibleInterface* announcer = accessible("Announcer");
+    EXPECT_EQ(announcer->text(QAccessible::Name), "");
     ASSERT_EQ(announcer->childCount(), 1);
     EXPECT_EQ(announcer->child(0)->role(), StaticText);
     EXPECT_EQ(announcer->child(0)->text(QAccessible::Name), "DE = Germany checked");
@@ -290,18 +289,19 @@ TEST_F(Accessibility, AnEditChangedByAScreenReaderIsEditedAsByTyping)
     EXPECT_EQ(field->text(QAccessible::Value), "/srv/torrc");
 }
 
-TEST_F(Accessibility, ChecksAndTheButtonsOfTheListsAreAnnounced)
+// What is announced is a behaviour case; here which entries Qt tells of as
+// changed.
+TEST_F(Accessibility, ExactlyTheEntriesWhoseCheckChangedAreTold)
 {
     struct Case {
         const char* name;
         std::function<void()> action;
-        QStringList said, checkChanges;
+        QStringList checkChanges;
     };
     const Case cases[] = {
-        {"check on the left", [this] { clickCheck("catalogue", "SE = Sweden"); }, {"SE = Sweden checked"},
-            {"SE = Sweden"}},
+        {"check on the left", [this] { clickCheck("catalogue", "SE = Sweden"); }, {"SE = Sweden"}},
         {"check on the right", [this] { clickCheck("chosen", "NL = Netherlands"); },
-            {"NL = Netherlands checked"}, {"NL = Netherlands"}},
+            {"NL = Netherlands"}},
         // Space acts on the current entry, which a click on a check box leaves where it was.
         {"check and uncheck by Space", [this] {
              focusByKeyboard("catalogue");
@@ -309,13 +309,13 @@ TEST_F(Accessibility, ChecksAndTheButtonsOfTheListsAreAnnounced)
              QTest::keyClick(list("catalogue"), Qt::Key_Space);
              QTest::keyClick(list("catalogue"), Qt::Key_Space);
          },
-            {"AD = Andorra checked", "AD = Andorra not checked"}, {"AD = Andorra", "AD = Andorra"}},
+            {"AD = Andorra", "AD = Andorra"}},
         {"move right", [this] {
              clickCheck("catalogue", "SE = Sweden");
              heard = {};
              click("addChecked");
          },
-            {"Nodes: 3"}, {"SE = Sweden"}},
+            {"SE = Sweden"}},
         // The first and the last entry: only they are told, not the 246
         // between, which a screen reader would queue and stall on.
         {"move right, first and last checked", [this] {
@@ -324,58 +324,36 @@ TEST_F(Accessibility, ChecksAndTheButtonsOfTheListsAreAnnounced)
              heard = {};
              click("addChecked");
          },
-            {"Nodes: 4"}, {"AD = Andorra", "ZW = Zimbabwe"}},
+            {"AD = Andorra", "ZW = Zimbabwe"}},
         {"clear nodes, first and last checked", [this] {
              clickCheck("catalogue", "AD = Andorra");
              clickCheck("catalogue", "ZW = Zimbabwe");
              heard = {};
              click("clearChoice");
          },
-            {"Nodes: 0"}, {"AD = Andorra", "ZW = Zimbabwe"}},
+            {"AD = Andorra", "ZW = Zimbabwe"}},
         {"move left", [this] {
              clickCheck("chosen", "DE = Germany");
              heard = {};
              click("removeChecked");
          },
-            {"Nodes: 1"}, {}},
+            {}},
         // The same count twice is said twice: the user hears that nothing moved.
         {"move right twice, nothing checked", [this] {
              click("addChecked");
              click("addChecked");
          },
-            {"Nodes: 2", "Nodes: 2"}, {}},
-        {"clear nodes", [this] { click("clearChoice"); }, {"Nodes: 0"}, {}},
+            {}},
+        {"clear nodes", [this] { click("clearChoice"); }, {}},
     };
     for (const auto& c : cases) {
         createForm();
         choose({"DE = Germany", "NL = Netherlands"});
         heard = {};
         c.action();
-        EXPECT_EQ(heard.said, c.said) << c.name;
         // Exactly the entries whose check changed, each once.
         EXPECT_EQ(heard.checkChanges, c.checkChanges) << c.name;
     }
-}
-
-TEST_F(Accessibility, StartIsAnnouncedWithItsLogLineOnlyWhenItWorked)
-{
-    const auto torrc = dir / "torrc";
-    testing_support::writeBytes(torrc, "ExitNodes {US}\n");
-    const auto marker = dir / "started";
-    createForm();
-    choose({"DE = Germany", "NL = Netherlands"});
-
-    heard = {};
-    click("start"); // no paths: its message box speaks for itself
-    EXPECT_TRUE(heard.said.isEmpty());
-    EXPECT_EQ(messages.size(), 1);
-
-    enterText("executable", QString::fromStdString(makeBrowser(marker).string()));
-    enterText("configuration", QString::fromStdString(torrc.string()));
-    click("start");
-    EXPECT_EQ(heard.said, QStringList{"Nodes: {DE},{NL}"});
-    EXPECT_EQ(logLines(), heard.said);
-    EXPECT_TRUE(testing_support::waitForFile(marker, std::chrono::seconds(20)));
 }
 
 TEST_F(Accessibility, AListReachedByKeyboardHighlightsItsCurrentEntryInView)

@@ -8,6 +8,7 @@
 #include "torrc/StartCommand.h"
 
 #include <QAbstractItemView>
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QElapsedTimer>
@@ -17,6 +18,9 @@
 #include <QPushButton>
 #include <QStyle>
 #include <QTest>
+#include <QtGui/private/qguiapplication_p.h>
+#include <qpa/qplatformaccessibility.h>
+#include <qpa/qplatformintegration.h>
 
 #include <gtest/gtest.h>
 
@@ -35,10 +39,47 @@ std::string utf8(const QString& text)
     return text.toUtf8().toStdString();
 }
 
+// Accessibility: what a screen reader's bridge would be handed. The update
+// handler is one for the whole program, as is the window under test.
+std::vector<std::string>* announced = nullptr;
+QAccessible::UpdateHandler bridge = nullptr;
+
+void listen(QAccessibleEvent* event)
+{
+    if (bridge)
+        bridge(event);
+    QAccessibleInterface* source = event->accessibleInterface();
+    if (!announced || !source)
+        return;
+    // Before Qt 6.8, the announcer shows its label, where braille finds it too.
+    if (event->type() == QAccessible::ObjectShow && source->role() == QAccessible::Notification)
+        announced->push_back(source->childCount() == 1 ? utf8(source->child(0)->text(QAccessible::Name)) : std::string());
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+    if (event->type() == QAccessible::Announcement)
+        announced->push_back(utf8(static_cast<QAccessibleAnnouncementEvent*>(event)->message()));
+#endif
+}
+
+QPlatformAccessibility* platformAccessibility()
+{
+    return QGuiApplicationPrivate::platformIntegration()->accessibility();
+}
+
 class QtDriver final : public behaviour::WindowDriver {
 public:
+    ~QtDriver() override { stopListening(); }
+
     void open(const std::filesystem::path& settingsFolder) override
     {
+        // Qt tells assistive technology nothing until it is switched on, and
+        // off screen only the platform's private interface can do that.
+        if (!announced) {
+            if (QPlatformAccessibility* platform = platformAccessibility())
+                platform->setActive(true);
+            EXPECT_TRUE(QAccessible::isActive()) << "accessibility cannot be switched on";
+            bridge = QAccessible::installUpdateHandler(listen);
+            announced = &m_announced;
+        }
         Prompts prompts;
         prompts.chooseFile = [this](QWidget*, const FileRequest&) {
             if (m_fileAnswers.empty())
@@ -61,6 +102,7 @@ public:
             EXPECT_FALSE(m_form->isVisible());
         }
         m_form.reset();
+        stopListening();
     }
 
     void click(std::string_view button) override { QTest::mouseClick(find<QPushButton>(button), Qt::LeftButton); }
@@ -163,6 +205,21 @@ public:
 
     void answerNextFileDialog(std::string path) override { m_fileAnswers.push_back(std::move(path)); }
 
+    // Accessibility
+    std::string accessibleName(std::string_view control, std::string_view entry) override
+    {
+        return utf8(accessible(control, entry)->text(QAccessible::Name));
+    }
+    std::string accessibleDescription(std::string_view control, std::string_view entry) override
+    {
+        return utf8(accessible(control, entry)->text(QAccessible::Description));
+    }
+    std::vector<std::string> takeAnnouncements() override
+    {
+        QCoreApplication::processEvents();
+        return std::exchange(m_announced, {});
+    }
+
     std::vector<std::string> takeMessages() override { return std::exchange(m_messages, {}); }
 
     // Keys on a list or button, and the window on screen.
@@ -193,6 +250,32 @@ public:
     bool shown() override { return m_form && m_form->isVisible(); }
 
 private:
+    void stopListening()
+    {
+        if (announced != &m_announced)
+            return;
+        QAccessible::installUpdateHandler(bridge);
+        bridge = nullptr;
+        announced = nullptr;
+        if (QPlatformAccessibility* platform = platformAccessibility())
+            platform->setActive(false);
+    }
+
+    QAccessibleInterface* accessible(std::string_view control, std::string_view entry) const
+    {
+        QWidget* widget = control.empty() ? static_cast<QWidget*>(m_form.get()) : find<QWidget>(control);
+        QAccessibleInterface* object = QAccessible::queryAccessibleInterface(widget);
+        if (object && !entry.empty()) {
+            auto* view = qobject_cast<QAbstractItemView*>(widget);
+            const QModelIndex index = view ? indexOf(view, entry) : QModelIndex();
+            QAccessibleTableInterface* table = object->tableInterface();
+            object = index.isValid() && table ? table->cellAt(index.row(), 0) : nullptr;
+        }
+        if (!object)
+            throw std::runtime_error("nothing accessible for " + std::string(control) + " " + std::string(entry));
+        return object;
+    }
+
     template <typename T>
     T* find(std::string_view name) const
     {
@@ -246,6 +329,7 @@ private:
     std::unique_ptr<ui::MainWindow> m_form;
     std::deque<std::string> m_fileAnswers;
     std::vector<std::string> m_messages;
+    std::vector<std::string> m_announced;
     QElapsedTimer m_lastTypeAhead;
 };
 

@@ -2,10 +2,6 @@
 // the window's code, as AccessibleObjectFromWindow hands it out.
 #include "NativeWindow.h"
 
-#include "platform/Platform.h"
-#include "support/Bytes.h"
-#include "win32/WideText.h"
-
 #include <algorithm>
 #include <functional>
 
@@ -37,16 +33,9 @@ VARIANT childId(LONG id)
     return child;
 }
 
-std::string taken(BSTR text)
-{
-    std::string value = text ? win32::utf8(text) : std::string();
-    ::SysFreeString(text);
-    return value;
-}
-
-// What MSAA says of one object.
+// What MSAA says of one object beyond its name and description, which
+// are behaviour cases.
 struct Seen {
-    std::string name, description;
     LONG role = 0;
     LONG state = 0;
 };
@@ -54,12 +43,6 @@ struct Seen {
 Seen seen(IAccessible& object, LONG child)
 {
     Seen what;
-    BSTR text = nullptr;
-    object.get_accName(childId(child), &text);
-    what.name = taken(text);
-    text = nullptr;
-    object.get_accDescription(childId(child), &text);
-    what.description = taken(text);
     VARIANT value = {};
     if (object.get_accRole(childId(child), &value) == S_OK && value.vt == VT_I4)
         what.role = value.lVal;
@@ -101,7 +84,7 @@ protected:
     }
 };
 
-TEST_F(Accessibility, NamesDescriptionsRolesAndCheckStatesOfEveryControl)
+TEST_F(Accessibility, RolesAndCheckStatesOfEveryControl)
 {
     createWindow();
     choose({"DE = Germany", "NL = Netherlands"});
@@ -112,32 +95,30 @@ TEST_F(Accessibility, NamesDescriptionsRolesAndCheckStatesOfEveryControl)
     struct Case {
         const char* control;
         const char* entry; // nullptr: the control itself
-        std::string name, description;
         LONG role;
         bool checked;
     };
     const Case cases[] = {
-        {"checkedSummary", nullptr, "Select: AD", "", kAnyRole, false},
-        {"catalogue", nullptr, "Countries", "Select: AD", ROLE_SYSTEM_LIST, false},
-        {"catalogue", "AD = Andorra", "AD = Andorra", "", ROLE_SYSTEM_LISTITEM, true},
-        {"catalogue", "AE = United Arab Emirates", "AE = United Arab Emirates", "", ROLE_SYSTEM_LISTITEM, false},
-        {"filter", nullptr, "Filter", "", ROLE_SYSTEM_TEXT, false},
-        {"addChecked", nullptr, "Move right", "", ROLE_SYSTEM_PUSHBUTTON, false},
-        {"removeChecked", nullptr, "Move left", "", ROLE_SYSTEM_PUSHBUTTON, false},
-        {"clearChoice", nullptr, "Clear nodes", "", ROLE_SYSTEM_PUSHBUTTON, false},
-        {"chosenCount", nullptr, "Nodes: 2", "", kAnyRole, false},
-        {"chosen", nullptr, "Exit countries", "Nodes: 2", ROLE_SYSTEM_LIST, false},
-        {"chosen", "DE = Germany", "DE = Germany", "", ROLE_SYSTEM_LISTITEM, true},
-        {"chosen", "NL = Netherlands", "NL = Netherlands", "", ROLE_SYSTEM_LISTITEM, false},
-        {"logTitle", nullptr, "Log", "", kAnyRole, false},
-        {"clearLog", nullptr, "Clear log", "", ROLE_SYSTEM_PUSHBUTTON, false},
-        // Its label only repeats its name: no description.
-        {"log", nullptr, "Log", "", ROLE_SYSTEM_TEXT, false},
-        {"executable", nullptr, "Path to firefox.exe", "", ROLE_SYSTEM_TEXT, false},
-        {"browseExecutable", nullptr, "Browse for firefox.exe", "", ROLE_SYSTEM_PUSHBUTTON, false},
-        {"configuration", nullptr, "Path to torrc", "", ROLE_SYSTEM_TEXT, false},
-        {"browseConfiguration", nullptr, "Browse for torrc", "", ROLE_SYSTEM_PUSHBUTTON, false},
-        {"start", nullptr, "Start", "", ROLE_SYSTEM_PUSHBUTTON, false},
+        {"checkedSummary", nullptr, kAnyRole, false},
+        {"catalogue", nullptr, ROLE_SYSTEM_LIST, false},
+        {"catalogue", "AD = Andorra", ROLE_SYSTEM_LISTITEM, true},
+        {"catalogue", "AE = United Arab Emirates", ROLE_SYSTEM_LISTITEM, false},
+        {"filter", nullptr, ROLE_SYSTEM_TEXT, false},
+        {"addChecked", nullptr, ROLE_SYSTEM_PUSHBUTTON, false},
+        {"removeChecked", nullptr, ROLE_SYSTEM_PUSHBUTTON, false},
+        {"clearChoice", nullptr, ROLE_SYSTEM_PUSHBUTTON, false},
+        {"chosenCount", nullptr, kAnyRole, false},
+        {"chosen", nullptr, ROLE_SYSTEM_LIST, false},
+        {"chosen", "DE = Germany", ROLE_SYSTEM_LISTITEM, true},
+        {"chosen", "NL = Netherlands", ROLE_SYSTEM_LISTITEM, false},
+        {"logTitle", nullptr, kAnyRole, false},
+        {"clearLog", nullptr, ROLE_SYSTEM_PUSHBUTTON, false},
+        {"log", nullptr, ROLE_SYSTEM_TEXT, false},
+        {"executable", nullptr, ROLE_SYSTEM_TEXT, false},
+        {"browseExecutable", nullptr, ROLE_SYSTEM_PUSHBUTTON, false},
+        {"configuration", nullptr, ROLE_SYSTEM_TEXT, false},
+        {"browseConfiguration", nullptr, ROLE_SYSTEM_PUSHBUTTON, false},
+        {"start", nullptr, ROLE_SYSTEM_PUSHBUTTON, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.control) + " " + (c.entry ? c.entry : ""));
@@ -146,8 +127,6 @@ TEST_F(Accessibility, NamesDescriptionsRolesAndCheckStatesOfEveryControl)
         const LONG child = c.entry ? childOf(c.control, c.entry) : CHILDID_SELF;
         ASSERT_GT(child, -1);
         const Seen what = seen(*object.pointer, child);
-        EXPECT_EQ(what.name, c.name);
-        EXPECT_EQ(what.description, c.description);
         if (c.role != kAnyRole) {
             EXPECT_EQ(what.role, c.role);
         }
@@ -159,11 +138,6 @@ TEST_F(Accessibility, NamesDescriptionsRolesAndCheckStatesOfEveryControl)
     LONG count = 0;
     EXPECT_EQ(left->get_accChildCount(&count), S_OK);
     EXPECT_EQ(count, 248);
-    // The window is named by its caption. (Its frame's object, OBJID_WINDOW,
-    // is the system's; Wine gives it no name and no role.)
-    Held<IAccessible> window;
-    ASSERT_EQ(::AccessibleObjectFromWindow(w.window().handle(), OBJID_CLIENT, IID_IAccessible, window.out()), S_OK);
-    EXPECT_EQ(seen(*window.pointer, CHILDID_SELF).name, "Quellmark");
 }
 
 // What the window raised, read back as a screen reader reads it: out of
@@ -174,10 +148,8 @@ struct Raised {
     DWORD event;
     HWND source;
     LONG child;
-    std::string name; // a live region's text when the event came
 };
 std::vector<Raised> raised;
-constexpr DWORD kLiveRegionChanged = 0x8019;
 constexpr DWORD kSentinelEvent = EVENT_OBJECT_HELPCHANGE;
 constexpr LONG kSentinelChild = 0x5e47;
 bool sentinelSeen = false;
@@ -190,24 +162,13 @@ void CALLBACK onEvent(HWINEVENTHOOK, DWORD event, HWND source, LONG object, LONG
     }
     if (object != OBJID_CLIENT)
         return;
-    Raised what{event, source, child, {}};
-    if (event == kLiveRegionChanged) {
-        VARIANT self = {};
-        IAccessible* found = nullptr;
-        if (::AccessibleObjectFromEvent(source, object, child, &found, &self) != S_OK)
-            return;
-        Held<IAccessible> accessible{found};
-        BSTR name = nullptr;
-        found->get_accName(self, &name);
-        what.name = taken(name);
-    }
-    raised.push_back(std::move(what));
+    raised.push_back({event, source, child});
 }
 
 class Events {
 public:
     Events()
-        : m_hook(::SetWinEventHook(EVENT_OBJECT_FOCUS, kLiveRegionChanged, nullptr, onEvent, ::GetCurrentProcessId(), 0,
+        : m_hook(::SetWinEventHook(EVENT_OBJECT_FOCUS, kSentinelEvent, nullptr, onEvent, ::GetCurrentProcessId(), 0,
               WINEVENT_OUTOFCONTEXT))
     {
     }
@@ -232,16 +193,6 @@ private:
     HWINEVENTHOOK m_hook;
 };
 
-std::vector<std::string> liveRegionNames()
-{
-    std::vector<std::string> names;
-    for (const auto& what : raised) {
-        if (what.event == kLiveRegionChanged)
-            names.push_back(what.name);
-    }
-    return names;
-}
-
 // The entries of `list` (counted from 1) that `event` was raised for.
 std::vector<LONG> childrenRaised(DWORD event, HWND list)
 {
@@ -251,57 +202,6 @@ std::vector<LONG> childrenRaised(DWORD event, HWND list)
             children.push_back(what.child);
     }
     return children;
-}
-
-TEST_F(Accessibility, ChecksTheListButtonsAndStartAreAnnounced)
-{
-    Events events;
-    ASSERT_TRUE(events.hooked());
-    const auto torrc = dir / "torrc";
-    struct Case {
-        const char* name;
-        std::function<void()> action;
-        std::vector<std::string> said;
-    };
-    const Case cases[] = {
-        {"check", [&] { w.clickCheck("catalogue", "SE = Sweden"); }, {"SE = Sweden checked"}},
-        {"uncheck by Space", [&] { w.spaceOn("chosen", "DE = Germany"); w.spaceOn("chosen", "DE = Germany"); },
-            {"DE = Germany checked", "DE = Germany not checked"}},
-        {"move right", [&] {
-             w.clickCheck("catalogue", "SE = Sweden");
-             Events::settle(w);
-             raised.clear();
-             w.click("addChecked");
-         },
-            {"Nodes: 3"}},
-        {"move left", [&] {
-             w.clickCheck("chosen", "DE = Germany");
-             Events::settle(w);
-             raised.clear();
-             w.click("removeChecked");
-         },
-            {"Nodes: 1"}},
-        {"clear nodes", [&] { w.click("clearChoice"); }, {"Nodes: 0"}},
-        {"start without paths", [&] { w.click("start"); }, {}},
-        {"start", [&] {
-             w.paste("executable", "C:\\browser\\firefox.exe");
-             w.paste("configuration", platform::utf8FromPath(torrc));
-             w.click("start");
-         },
-            {"Nodes: {DE},{NL}"}},
-    };
-    for (const auto& c : cases) {
-        testing_support::writeBytes(torrc, "ExitNodes {US}\n");
-        createWindow();
-        choose({"DE = Germany", "NL = Netherlands"});
-        Events::settle(w);
-        raised.clear();
-        c.action();
-        Events::settle(w);
-        EXPECT_EQ(liveRegionNames(), c.said) << c.name;
-        w.takeMessages();
-        closeAfresh();
-    }
 }
 
 // A virtual list cannot know that a check changed: the window tells of

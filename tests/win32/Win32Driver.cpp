@@ -14,6 +14,7 @@
 #include <thread>
 
 #include <commctrl.h>
+#include <oleacc.h>
 
 namespace native_test {
 namespace {
@@ -80,6 +81,7 @@ Win32Driver::~Win32Driver()
 {
     m_window.reset();
     pump();
+    stopListening();
 }
 
 void Win32Driver::open(const std::filesystem::path& settingsFolder, Options options)
@@ -109,6 +111,7 @@ void Win32Driver::open(const std::filesystem::path& settingsFolder, Options opti
     m_window = std::make_unique<win32::MainWindow>(std::move(services), std::move(prompts));
     m_window->show();
     pump();
+    listen();
 }
 
 void Win32Driver::close()
@@ -119,6 +122,7 @@ void Win32Driver::close()
         EXPECT_FALSE(m_window->isOpen());
     }
     m_window.reset();
+    stopListening();
 }
 
 void Win32Driver::pump() const
@@ -377,6 +381,127 @@ std::string readAndConfirm(HWND messageBox)
     }
     ::PostMessageW(messageBox, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
     return text;
+}
+
+// Accessibility
+
+namespace {
+
+std::string taken(BSTR text)
+{
+    std::string value = text ? win32::utf8(text) : std::string();
+    ::SysFreeString(text);
+    return value;
+}
+
+VARIANT childId(LONG id)
+{
+    VARIANT child = {};
+    child.vt = VT_I4;
+    child.lVal = id;
+    return child;
+}
+
+// Announcements reach a screen reader as live-region changes, read after the
+// fact and out of context. A sentinel event, raised after an action, marks
+// the end of what the action raised, since such events arrive in order: a
+// late announcement cannot pass for none.
+constexpr DWORD kLiveRegionChanged = 0x8019; // EVENT_OBJECT_LIVEREGIONCHANGED
+constexpr DWORD kSentinelEvent = EVENT_OBJECT_HELPCHANGE;
+constexpr LONG kSentinelChild = 0x5e48;
+std::vector<std::string>* announced = nullptr;
+bool sentinelSeen = false;
+
+void CALLBACK onEvent(HWINEVENTHOOK, DWORD event, HWND source, LONG object, LONG child, DWORD, DWORD)
+{
+    if (event == kSentinelEvent) {
+        sentinelSeen = sentinelSeen || child == kSentinelChild;
+        return;
+    }
+    if (event != kLiveRegionChanged || object != OBJID_CLIENT || !announced)
+        return;
+    VARIANT self = {};
+    IAccessible* found = nullptr;
+    if (::AccessibleObjectFromEvent(source, object, child, &found, &self) != S_OK)
+        return;
+    BSTR name = nullptr;
+    found->get_accName(self, &name);
+    found->Release();
+    announced->push_back(taken(name));
+}
+
+} // namespace
+
+void Win32Driver::listen()
+{
+    if (m_hook)
+        return;
+    const HRESULT com = ::CoInitialize(nullptr);
+    m_comStarted = com == S_OK || com == S_FALSE;
+    m_hook = ::SetWinEventHook(kSentinelEvent, kLiveRegionChanged, nullptr, onEvent, ::GetCurrentProcessId(), 0,
+        WINEVENT_OUTOFCONTEXT);
+    EXPECT_NE(m_hook, nullptr) << "cannot hear what the window announces";
+    m_announced.clear();
+    announced = &m_announced;
+}
+
+void Win32Driver::stopListening()
+{
+    if (m_hook)
+        ::UnhookWinEvent(m_hook);
+    m_hook = nullptr;
+    if (announced == &m_announced)
+        announced = nullptr;
+    if (m_comStarted)
+        ::CoUninitialize();
+    m_comStarted = false;
+}
+
+void Win32Driver::settleEvents()
+{
+    if (!m_window || !m_hook)
+        return;
+    sentinelSeen = false;
+    ::NotifyWinEvent(kSentinelEvent, m_window->handle(), OBJID_CLIENT, kSentinelChild);
+    for (int i = 0; i < 1000 && !sentinelSeen; ++i) {
+        pump();
+        ::Sleep(5);
+    }
+    EXPECT_TRUE(sentinelSeen) << "the window's events did not arrive";
+}
+
+std::vector<std::string> Win32Driver::takeAnnouncements()
+{
+    settleEvents();
+    return std::exchange(m_announced, {});
+}
+
+std::string Win32Driver::accessibleText(std::string_view name, std::string_view entry, bool description)
+{
+    HWND handle = name.empty() ? m_window->handle() : control(name);
+    // MSAA counts a list's entries from 1; 0 is the control itself.
+    const LONG child = entry.empty() ? CHILDID_SELF : rowOf(name, entry) + 1;
+    IAccessible* object = nullptr;
+    if (::AccessibleObjectFromWindow(handle, OBJID_CLIENT, IID_IAccessible, reinterpret_cast<void**>(&object)) != S_OK
+        || !object)
+        throw std::runtime_error("nothing accessible for " + std::string(name));
+    BSTR text = nullptr;
+    if (description)
+        object->get_accDescription(childId(child), &text);
+    else
+        object->get_accName(childId(child), &text);
+    object->Release();
+    return taken(text);
+}
+
+std::string Win32Driver::accessibleName(std::string_view control, std::string_view entry)
+{
+    return accessibleText(control, entry, false);
+}
+
+std::string Win32Driver::accessibleDescription(std::string_view control, std::string_view entry)
+{
+    return accessibleText(control, entry, true);
 }
 
 } // namespace native_test

@@ -66,6 +66,13 @@ public:
         return m_shell ? m_shell->opened : std::vector<std::filesystem::path>{};
     }
     void answerNextFileDialog(std::string path) override { m_fileAnswers.push_back(std::move(path)); }
+
+    // Accessibility: read through MSAA, and the announcements as a screen
+    // reader hears them, from out-of-context events.
+    std::string accessibleName(std::string_view control, std::string_view entry) override;
+    std::string accessibleDescription(std::string_view control, std::string_view entry) override;
+    std::vector<std::string> takeAnnouncements() override;
+
     std::vector<std::string> takeMessages() override { return std::exchange(m_messages, {}); }
 
     // Keys on a list or button, and the window on screen.
@@ -91,6 +98,11 @@ private:
     void clickRow(std::string_view list, std::string_view entry, UINT part);
     void focusAtEnd(std::string_view edit);
     std::vector<std::string> rows(std::string_view list, bool checkedOnly) const;
+    void listen();
+    void stopListening();
+    // Everything raised so far has reached the hook.
+    void settleEvents();
+    std::string accessibleText(std::string_view control, std::string_view entry, bool description);
 
     std::shared_ptr<testing_support::RecordingShell> m_shell;
     std::unique_ptr<win32::MainWindow> m_window;
@@ -98,6 +110,9 @@ private:
     std::vector<window::FileRequest> m_fileRequests;
     std::vector<std::string> m_messages;
     std::optional<std::chrono::steady_clock::time_point> m_lastTypeAhead;
+    HWINEVENTHOOK m_hook = nullptr;
+    bool m_comStarted = false;
+    std::vector<std::string> m_announced;
 };
 
 // Waits on another thread for a dialog titled "Quellmark" of this process
