@@ -101,12 +101,12 @@ TEST_F(BehaviourAccessibility, EveryControlAndEntryHasItsNameAndDescription)
     // The descriptions follow the state; the names stay.
     window->clickCheck("catalogue", "AD = Andorra");
     window->clickCheck("catalogue", "ZW = Zimbabwe");
-    window->click("clearChoice");
+    window->click("removeChecked"); // DE, checked above
     EXPECT_EQ(window->accessibleDescription("catalogue"), "Select: ZW");
-    EXPECT_EQ(window->accessibleDescription("chosen"), "Nodes: 0");
+    EXPECT_EQ(window->accessibleDescription("chosen"), "Nodes: 1");
     EXPECT_EQ(window->accessibleName("catalogue"), "Countries");
     EXPECT_EQ(window->accessibleName("chosen"), "Exit countries");
-    EXPECT_EQ(window->accessibleName("chosenCount"), "Nodes: 0");
+    EXPECT_EQ(window->accessibleName("chosenCount"), "Nodes: 1");
     window->close();
 }
 
