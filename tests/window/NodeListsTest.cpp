@@ -61,8 +61,9 @@ TEST_F(NodeLists, EachCheckIsShownWithTheSummaryInListOrder)
     click(List::Catalogue, "DE = Germany");
     const auto shown = view.screen;
     const auto& all = catalogue::entries();
+    const auto germany = static_cast<std::size_t>(std::find(all.begin(), all.end(), "DE = Germany") - all.begin());
     form->setChecked(List::Catalogue, 0, false);
-    form->setChecked(List::Catalogue, static_cast<std::size_t>(std::find(all.begin(), all.end(), "DE = Germany") - all.begin()), true);
+    form->setChecked(List::Catalogue, germany, true);
     EXPECT_EQ(view.screen, shown);
     EXPECT_TRUE(viewShowsTheLayer());
 }
