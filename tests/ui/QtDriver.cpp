@@ -4,22 +4,26 @@
 
 #include "ui/MainWindow.h"
 
+#include "relays/ExitCounts.h"
 #include "support/RecordingShell.h"
 #include "torrc/StartCommand.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QClipboard>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStyle>
 #include <QTest>
+#include <QToolTip>
 
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <functional>
 
 namespace {
 
@@ -47,7 +51,7 @@ public:
         };
         prompts.showMessage = [this](QWidget*, const QString& text) { m_messages.push_back(utf8(text)); };
         m_shell = std::make_shared<testing_support::RecordingShell>(std::make_shared<torrc::SystemShell>());
-        m_form = std::make_unique<ui::MainWindow>(settingsFolder, m_shell, prompts);
+        m_form = std::make_unique<ui::MainWindow>(settingsFolder, m_shell, prompts, exitCountReader());
         m_form->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(m_form.get()));
     }
@@ -206,6 +210,56 @@ private:
     std::unique_ptr<ui::MainWindow> m_form;
     std::deque<std::string> m_fileAnswers;
     std::vector<std::string> m_messages;
+
+    // Exit counts.
+public:
+    std::string hoverTip(std::string_view list, std::string_view entry) override
+    {
+        auto* view = find<QAbstractItemView>(list);
+        const QModelIndex index = indexOf(view, entry);
+        if (!index.isValid())
+            throw std::runtime_error("no entry " + std::string(entry));
+        view->scrollTo(index);
+        const QPoint at = view->visualRect(index).center();
+        QHelpEvent event(QEvent::ToolTip, at, view->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(view->viewport(), &event);
+        const QString shown = QToolTip::isVisible() ? QToolTip::text() : QString();
+        QToolTip::hideText();
+        return utf8(shown);
+    }
+
+    // The brush the list paints the text with; that it paints lighter
+    // pixels with it is the Qt window's own test.
+    bool dimmed(std::string_view list, std::string_view entry) override
+    {
+        const QModelIndex index = indexOf(find<QAbstractItemView>(list), entry);
+        if (!index.isValid())
+            throw std::runtime_error("no entry " + std::string(entry));
+        const QBrush disabledText = QGuiApplication::palette().brush(QPalette::Disabled, QPalette::Text);
+        return index.data(Qt::ForegroundRole) == QVariant(disabledText);
+    }
+
+    bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds timeout) override
+    {
+        return QTest::qWaitFor(done, static_cast<int>(timeout.count()));
+    }
+
+    void gateExitCountReads(std::function<void()> gate) override { m_exitCountGate = std::move(gate); }
+
+private:
+    // What the next window reads Tor's files with: the program's reader, after the gate.
+    window::ExitCountsReader exitCountReader()
+    {
+        auto gate = std::exchange(m_exitCountGate, {});
+        if (!gate)
+            return {};
+        return [gate = std::move(gate)](const std::filesystem::path& torrc, const std::filesystem::path& geoip) {
+            gate();
+            return relays::readExitCounts(torrc, geoip);
+        };
+    }
+
+    std::function<void()> m_exitCountGate;
 };
 
 } // namespace
