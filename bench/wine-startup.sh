@@ -22,9 +22,11 @@ fail() {
     exit 1
 }
 
-bash scripts/install-deps.sh windows xvfb python3 >&2
+bash scripts/install-deps.sh build windows xvfb python3 >&2
 cmake --preset bench-windows >&2
 cmake --build --preset bench-windows >&2
+cmake --preset bench >&2
+cmake --build --preset bench --target quellmark_facts >&2
 bin=build/bench-windows
 
 work=$(mktemp -d /tmp/quellmark-wine-startup-XXXXXX)
@@ -41,8 +43,8 @@ mkdir -p "$work/quellmark" "$work/floor" "$work/imports"
 cp "$bin/src/app/Quellmark.exe" "$work/quellmark/"
 cp "$bin/bench/startup_floor_native.exe" "$work/floor/Floor.exe"
 cp "$bin/bench/startup_floor_imports.exe" "$work/imports/Floor.exe"
-codes=$(python3 -c 'import re,sys; print("|".join(re.findall(r"\"([A-Z]{2}) = ", open("src/catalogue/Catalogue.cpp").read())))')
-[[ $(tr '|' '\n' <<<"$codes" | wc -l) -eq 248 ]] || fail "expected 248 country codes in the catalogue"
+# Every code of the catalogue, as the program itself lists them.
+eval "$(build/bench/src/window/quellmark_facts)"
 printf '\xef\xbb\xbf[Quellmark]\r\nExit=%s\r\nExec=C:\\Tor Browser\\Browser\\firefox.exe\r\nConf=C:\\Tor Browser\\Browser\\TorBrowser\\Data\\Tor\\torrc\r\n\r\n' \
     "$codes" >"$work/quellmark/Quellmark.ini"
 

@@ -2,6 +2,7 @@
 
 #include "platform/FileRules.h"
 #include "platform/Platform.h"
+#include "platform/SystemLibrary.h"
 #include "platform/SystemMessage.h"
 
 #ifndef NOMINMAX
@@ -84,8 +85,14 @@ std::optional<Failure> openWithShell(const fs::path& path, NativeWindow owner)
         return rules::nulInPath();
     if (auto failure = notAProgram(path))
         return failure;
+    // The shell's DLLs are loaded on first use: linked, they would slow the
+    // window's start by half.
+    using ShellExecuteFunction = HINSTANCE(WINAPI*)(HWND, LPCWSTR, LPCWSTR, LPCWSTR, LPCWSTR, INT);
+    static const auto shellExecute = systemFunction<ShellExecuteFunction>(L"shell32.dll", "ShellExecuteW");
+    if (!shellExecute)
+        return systemFailure(path, ERROR_DLL_NOT_FOUND);
     const auto result = reinterpret_cast<INT_PTR>(
-        ::ShellExecuteW(reinterpret_cast<HWND>(owner), L"open", path.c_str(), nullptr, nullptr, SW_SHOWNORMAL));
+        shellExecute(reinterpret_cast<HWND>(owner), L"open", path.c_str(), nullptr, nullptr, SW_SHOWNORMAL));
     if (result <= 32)
         return systemFailure(path, errorFromShellResult(result));
     return std::nullopt;

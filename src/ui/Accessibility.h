@@ -8,8 +8,10 @@ class QLabel;
 // What the window tells assistive technology beyond what its widgets do.
 
 // Gives the main window the role of a frame, not a plain pane, and the
-// announcer its notification role; makes an edit tell of its focus before
-// its caret. Safe to call more than once.
+// announcer its notification role; tells the lists' entries as check boxes
+// and the edits' text as one run; makes an edit tell of its focus before
+// its caret and leave without telling its selection dropped. Safe to call
+// more than once.
 void installAccessibility();
 
 // Says a text through the screen reader without showing anything. Before Qt

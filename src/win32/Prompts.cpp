@@ -1,5 +1,6 @@
 #include "win32/Prompts.h"
 
+#include "win32/SystemFunctions.h"
 #include "win32/WideText.h"
 
 #include <commdlg.h>
@@ -33,7 +34,8 @@ std::string chooseExistingFile(HWND owner, const window::FileRequest& request)
     // The program's working folder stays where it was.
     dialog.Flags = OFN_EXPLORER | OFN_ENABLESIZING | OFN_HIDEREADONLY | OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST
         | OFN_NOCHANGEDIR;
-    if (!::GetOpenFileNameW(&dialog))
+    const DialogFunctions* dialogs = dialogFunctions();
+    if (!dialogs || !dialogs->getOpenFileName(&dialog))
         return {};
     chosen.resize(chosen.find(L'\0'));
     return utf8(chosen);

@@ -1,6 +1,6 @@
 #include "win32/SystemFunctions.h"
 
-#include <string>
+#include "platform/SystemLibrary.h"
 
 namespace win32 {
 namespace {
@@ -9,22 +9,6 @@ template <typename Function>
 void find(Function& function, HMODULE module, const char* name)
 {
     function = module ? reinterpret_cast<Function>(reinterpret_cast<void*>(::GetProcAddress(module, name))) : nullptr;
-}
-
-// The search flag is unknown to a Windows 7 without its 2011 update, which
-// then takes the full name in the system folder instead.
-HMODULE loadSystemLibrary(const wchar_t* name)
-{
-    if (HMODULE module = ::LoadLibraryExW(name, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32))
-        return module;
-    if (::GetLastError() != ERROR_INVALID_PARAMETER)
-        return nullptr;
-    std::wstring path(MAX_PATH, L'\0');
-    const UINT length = ::GetSystemDirectoryW(path.data(), static_cast<UINT>(path.size()));
-    if (length == 0 || length >= path.size())
-        return nullptr;
-    path.resize(length);
-    return ::LoadLibraryExW((path + L'\\' + name).c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
 }
 
 } // namespace
@@ -53,13 +37,23 @@ const DpiFunctions& dpiFunctions()
     return functions;
 }
 
+const DialogFunctions* dialogFunctions()
+{
+    static const DialogFunctions* loaded = []() -> const DialogFunctions* {
+        static DialogFunctions functions;
+        find(functions.getOpenFileName, platform::loadSystemLibrary(L"comdlg32.dll"), "GetOpenFileNameW");
+        return functions.getOpenFileName ? &functions : nullptr;
+    }();
+    return loaded;
+}
+
 const OleFunctions* oleFunctions()
 {
     static const OleFunctions* loaded = []() -> const OleFunctions* {
         static OleFunctions functions;
-        const HMODULE ole32 = loadSystemLibrary(L"ole32.dll");
-        const HMODULE oleacc = loadSystemLibrary(L"oleacc.dll");
-        const HMODULE oleaut32 = loadSystemLibrary(L"oleaut32.dll");
+        const HMODULE ole32 = platform::loadSystemLibrary(L"ole32.dll");
+        const HMODULE oleacc = platform::loadSystemLibrary(L"oleacc.dll");
+        const HMODULE oleaut32 = platform::loadSystemLibrary(L"oleaut32.dll");
         find(functions.coInitializeEx, ole32, "CoInitializeEx");
         find(functions.coCreateInstance, ole32, "CoCreateInstance");
         find(functions.createStdAccessibleObject, oleacc, "CreateStdAccessibleObject");

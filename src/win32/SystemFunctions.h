@@ -2,12 +2,14 @@
 
 #include <windows.h>
 
+#include <commdlg.h>
 #include <oleauto.h>
 
-// Every Win32 function this program looks up at run time instead of linking
+// Every Win32 function the window looks up at run time instead of linking
 // it: each is missing from some Windows the program runs on, or lives in a
-// DLL loaded only once a screen reader asks. DLLs come from the system
-// folder alone, so that one planted beside Quellmark.exe never runs.
+// DLL loaded only once the user or a screen reader asks for it. DLLs come
+// from the system folder alone, so that one planted beside Quellmark.exe
+// never runs.
 namespace win32 {
 
 // kernel32, since Windows 8 (and Windows 7 with update KB2533623).
@@ -22,6 +24,12 @@ struct DpiFunctions {
     BOOL(WINAPI* systemParametersInfoForDpi)(UINT, UINT, PVOID, UINT, UINT) = nullptr;
 };
 
+// comdlg32, loaded when a file dialog first opens: at start it would bring
+// the shell's DLLs with it.
+struct DialogFunctions {
+    BOOL(WINAPI* getOpenFileName)(LPOPENFILENAMEW) = nullptr;
+};
+
 // ole32, oleacc and oleaut32, for the accessible objects of the controls.
 struct OleFunctions {
     HRESULT(WINAPI* coInitializeEx)(LPVOID, DWORD) = nullptr;
@@ -33,7 +41,9 @@ struct OleFunctions {
 
 const KernelFunctions& kernelFunctions();
 const DpiFunctions& dpiFunctions();
-// Loads the DLLs on the first call; null when one of them or a function is missing.
+// Each loads its DLLs on the first call; null when one of them or a function
+// is missing.
+const DialogFunctions* dialogFunctions();
 const OleFunctions* oleFunctions();
 
 // From here on, a DLL loaded by name (ours, or one the file dialog or the

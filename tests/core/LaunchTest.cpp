@@ -1,6 +1,7 @@
 #include "platform/Launch.h"
 
 #include "platform/Platform.h"
+#include "FailureText.h"
 #include "support/Bytes.h"
 #include "support/SystemText.h"
 #include "support/TempDir.h"
@@ -21,21 +22,11 @@ namespace {
 
 namespace fs = std::filesystem;
 namespace system_text = testing_support::system_text;
+using testing_support::kNulInPath;
+using testing_support::mentions;
 using testing_support::readBytes;
 using testing_support::TempDir;
 using testing_support::writeBytes;
-
-constexpr std::string_view kNulInPath = "the path holds a NUL character, which no file name can hold";
-
-// The failure names the file, then gives the system's reason as it is.
-testing::AssertionResult mentions(const std::optional<platform::Failure>& failure, const std::string& reason)
-{
-    if (!failure)
-        return testing::AssertionFailure() << "no failure, expected \"" << reason << '"';
-    if (!failure->text.ends_with(": " + reason))
-        return testing::AssertionFailure() << '"' << failure->text << "\" does not end with \"" << reason << '"';
-    return testing::AssertionSuccess();
-}
 
 #ifndef _WIN32
 // POSIX only: the program is a shell script; the Windows test below starts

@@ -4,6 +4,7 @@
 #include "torrc/StartCommand.h"
 
 #include "support/Bytes.h"
+#include "support/RecordingShell.h"
 #include "support/TempDir.h"
 #include "support/TorLock.h"
 
@@ -17,16 +18,6 @@ namespace fs = std::filesystem;
 using testing_support::readBytes;
 using testing_support::TempDir;
 using testing_support::writeBytes;
-
-class NoShell : public torrc::Shell {
-public:
-    std::optional<platform::Failure> open(const fs::path&) override
-    {
-        ++opened;
-        return std::nullopt;
-    }
-    int opened = 0;
-};
 
 TEST(Permissions, TheseTestsRunUnprivileged)
 {
@@ -59,14 +50,14 @@ TEST(Permissions, StartReportsPermissionFailuresAndKeepsTheFile)
         fs::permissions(torrc, c.filePerms);
         fs::permissions(folder, c.folderPerms);
 
-        NoShell shell;
+        testing_support::RecordingShell shell;
         const auto outcome = torrc::runStart({"/bin/true", torrc.string(), {"DE = Germany"}}, shell);
 
         EXPECT_EQ(outcome.message.rfind(c.message, 0), 0u) << c.name << ": " << outcome.message;
         EXPECT_NE(outcome.message.find("Permission denied"), std::string::npos) << c.name << ": " << outcome.message;
         EXPECT_EQ(outcome.focus, torrc::StartOutcome::Focus::Configuration) << c.name;
         EXPECT_TRUE(outcome.selectAll) << c.name;
-        EXPECT_EQ(shell.opened, 0) << c.name;
+        EXPECT_TRUE(shell.opened.empty()) << c.name;
         fs::permissions(folder, fs::perms::owner_all);
         fs::permissions(torrc, fs::perms::owner_read | fs::perms::owner_write);
         EXPECT_EQ(readBytes(torrc), "ExitNodes {US}\n") << c.name;
@@ -86,12 +77,12 @@ TEST(Permissions, ALockThatCannotBeProbedDoesNotStopStart)
     fs::permissions(dir / "lock", fs::perms::none);
     ASSERT_EQ(platform::probeLock(dir / "lock"), platform::LockState::Unknown);
 
-    NoShell shell;
+    testing_support::RecordingShell shell;
     const auto outcome = torrc::runStart({"/bin/true", (dir / "torrc").string(), {"DE = Germany"}}, shell);
 
     EXPECT_EQ(outcome.message, "");
     EXPECT_EQ(outcome.logLine, "Nodes: {DE}");
-    EXPECT_EQ(shell.opened, 1);
+    EXPECT_EQ(shell.opened.size(), 1u);
     EXPECT_EQ(readBytes(dir / "torrc"), "ExitNodes {DE}\r\n");
     EXPECT_EQ(dir.listing(), "lock torrc");
 }

@@ -1,6 +1,7 @@
 #include "platform/Platform.h"
 #include "platform/WindowsPath.h"
 
+#include "FailureText.h"
 #include "support/Bytes.h"
 #include "support/SystemText.h"
 #include "support/TempDir.h"
@@ -26,6 +27,8 @@ namespace {
 
 namespace fs = std::filesystem;
 namespace system_text = testing_support::system_text;
+using testing_support::kNulInPath;
+using testing_support::mentions;
 using testing_support::readBytes;
 using testing_support::TempDir;
 using testing_support::writeBytes;
@@ -34,18 +37,6 @@ using testing_support::writeBytes;
 fs::path withNul(const fs::path& path, const std::string& tail)
 {
     return platform::pathFromUtf8(platform::utf8FromPath(path) + std::string(1, '\0') + tail);
-}
-
-constexpr std::string_view kNulInPath = "the path holds a NUL character, which no file name can hold";
-
-// The failure names the file, then gives the system's reason as it is.
-testing::AssertionResult mentions(const std::optional<platform::Failure>& failure, const std::string& reason)
-{
-    if (!failure)
-        return testing::AssertionFailure() << "no failure, expected \"" << reason << '"';
-    if (!failure->text.ends_with(": " + reason))
-        return testing::AssertionFailure() << '"' << failure->text << "\" does not end with \"" << reason << '"';
-    return testing::AssertionSuccess();
 }
 
 #ifndef _WIN32

@@ -3,6 +3,7 @@
 #include "LockHeldElsewhere.h"
 #include "platform/Platform.h"
 #include "support/Bytes.h"
+#include "support/RecordingShell.h"
 #include "support/SystemText.h"
 #include "support/TempDir.h"
 #include "support/Wait.h"
@@ -18,19 +19,9 @@ namespace {
 namespace fs = std::filesystem;
 using Focus = torrc::StartOutcome::Focus;
 using testing_support::readBytes;
+using testing_support::RecordingShell;
 using testing_support::TempDir;
 using testing_support::writeBytes;
-
-class RecordingShell : public torrc::Shell {
-public:
-    std::optional<platform::Failure> open(const fs::path& file) override
-    {
-        opened.push_back(file);
-        return failure;
-    }
-    std::vector<fs::path> opened;
-    std::optional<platform::Failure> failure;
-};
 
 constexpr std::string_view kTorrc = "# generated\nExitNodes {US}\n";
 
@@ -203,13 +194,10 @@ TEST(StartCommand, ExecutablePathHoldingANulStartsNothing)
 // it stopped, never thrown at the window.
 TEST(StartCommand, AnExceptionIsTheFailureOfTheStepItStopped)
 {
-    class ThrowingShell : public torrc::Shell {
-    public:
-        std::optional<platform::Failure> open(const fs::path&) override { throw std::bad_alloc(); }
-    };
     TempDir dir;
     writeBytes(dir / "torrc", kTorrc);
-    ThrowingShell shell;
+    RecordingShell shell;
+    shell.onOpen = [] { throw std::bad_alloc(); };
 
     const auto outcome = torrc::runStart({"/opt/firefox", platform::utf8FromPath(dir / "torrc"), {}}, shell);
 

@@ -4,6 +4,7 @@
 #include "torrc/StartCommand.h"
 
 #include "support/Bytes.h"
+#include "support/RecordingShell.h"
 
 #include <gtest/gtest.h>
 
@@ -38,23 +39,13 @@ inline void PrintTo(const Rewrite& rewrite, std::ostream* out)
     *out << rewrite.name;
 }
 
-// Start does not get as far as the browser when the write fails, and these
-// tests never want it started: the shell only counts.
-class CountingShell : public torrc::Shell {
-public:
-    std::optional<platform::Failure> open(const std::filesystem::path&) override
-    {
-        ++opened;
-        return std::nullopt;
-    }
-    int opened = 0;
-};
-
 inline std::optional<std::string> startWith(const std::filesystem::path& torrc)
 {
-    CountingShell shell;
+    // Start does not get as far as the browser when the write fails, and
+    // these tests never want it started: the shell only records.
+    testing_support::RecordingShell shell;
     const auto outcome = torrc::runStart({"/opt/tor-browser/start", torrc.string(), {"DE = Germany", "NL = Netherlands"}}, shell);
-    EXPECT_EQ(shell.opened, outcome.message.empty() ? 1 : 0) << "the browser starts only after the rewrite";
+    EXPECT_EQ(shell.opened.size(), outcome.message.empty() ? 1u : 0u) << "the browser starts only after the rewrite";
     if (outcome.message.empty())
         return std::nullopt;
     return outcome.message;

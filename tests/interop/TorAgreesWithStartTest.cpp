@@ -12,6 +12,7 @@
 #include "torrc/StartCommand.h"
 
 #include "support/Bytes.h"
+#include "support/RecordingShell.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -28,11 +29,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing_support::TempDir;
-
-class NoShell : public torrc::Shell {
-public:
-    std::optional<platform::Failure> open(const fs::path&) override { return std::nullopt; }
-};
 
 // Countries chosen and named in the files: few, so that they meet often.
 const char* const kCountries[] = {"DE", "NL", "US", "RU", "FR"};
@@ -224,7 +220,7 @@ CaseResult runCase(const interop::TorReader& reader, const fs::path& folder, std
     const auto dumpBefore = reader.dumpShort(torrcPath);
     result.acceptedBefore = dumpBefore.exitStatus == 0;
 
-    NoShell shell;
+    testing_support::RecordingShell shell;
     const auto outcome = torrc::runStart({"/opt/tor-browser/start", torrcPath.string(), chosen}, shell);
     const std::string after = testing_support::readBytes(torrcPath);
     std::ostringstream problems;

@@ -6,6 +6,8 @@
 //
 // Usage: ShownAndClosed.exe PROGRAM [RUNS]
 
+#include "../support/ProgramWindow.h"
+
 #include <windows.h>
 
 #include <chrono>
@@ -16,27 +18,14 @@
 
 namespace {
 
-struct Search {
-    DWORD process;
-    HWND window;
-};
-
-HWND shownWindowOf(DWORD process)
+// The shown window, if it is Quellmark's.
+HWND quellmarkWindowOf(DWORD process)
 {
-    Search search = {process, nullptr};
-    ::EnumWindows([](HWND candidate, LPARAM context) -> BOOL {
-        auto& s = *reinterpret_cast<Search*>(context);
-        DWORD owner = 0;
-        wchar_t caption[32] = {};
-        ::GetWindowThreadProcessId(candidate, &owner);
-        ::GetWindowTextW(candidate, caption, 32);
-        if (owner == s.process && ::IsWindowVisible(candidate) && std::wcscmp(caption, L"Quellmark") == 0) {
-            s.window = candidate;
-            return FALSE;
-        }
-        return TRUE;
-    }, reinterpret_cast<LPARAM>(&search));
-    return search.window;
+    HWND window = testing_support::shownWindowOf(process);
+    wchar_t caption[32] = {};
+    if (window)
+        ::GetWindowTextW(window, caption, 32);
+    return std::wcscmp(caption, L"Quellmark") == 0 ? window : nullptr;
 }
 
 struct Times {
@@ -47,20 +36,16 @@ struct Times {
 Times runOnce(const std::wstring& program)
 {
     using Clock = std::chrono::steady_clock;
-    std::wstring commandLine = L"\"" + program + L"\"";
-    STARTUPINFOW startup = {};
-    startup.cb = sizeof(startup);
-    PROCESS_INFORMATION started = {};
+    PROCESS_INFORMATION started;
     const auto begin = Clock::now();
-    if (!::CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-            &startup, &started)) {
+    if (!testing_support::startProgram(program, {}, started)) {
         std::fprintf(stderr, "cannot start the program: error %lu\n", ::GetLastError());
         return {};
     }
     HWND window = nullptr;
     // Polling, not WaitForInputIdle: a program is idle before its window shows.
     const auto deadline = begin + std::chrono::seconds(60);
-    while (!(window = shownWindowOf(started.dwProcessId)) && Clock::now() < deadline) {
+    while (!(window = quellmarkWindowOf(started.dwProcessId)) && Clock::now() < deadline) {
         if (::WaitForSingleObject(started.hProcess, 1) == WAIT_OBJECT_0)
             break;
     }
@@ -72,22 +57,15 @@ Times runOnce(const std::wstring& program)
     } else {
         ::WaitForInputIdle(started.hProcess, 10000);
         result.idle = std::chrono::duration<double, std::milli>(Clock::now() - begin).count();
-        ::PostMessageW(window, WM_CLOSE, 0, 0);
     }
-    if (::WaitForSingleObject(started.hProcess, 30000) != WAIT_OBJECT_0) {
+    const DWORD exitCode = testing_support::closeAndWait(started, window);
+    if (exitCode == STILL_ACTIVE) {
         std::fprintf(stderr, "the program did not end after its window was closed\n");
-        ::TerminateProcess(started.hProcess, 1);
-        ::WaitForSingleObject(started.hProcess, 5000);
         result.shown = -1;
-    }
-    DWORD exitCode = 1;
-    ::GetExitCodeProcess(started.hProcess, &exitCode);
-    if (result.shown >= 0 && exitCode != 0) {
+    } else if (result.shown >= 0 && exitCode != 0) {
         std::fprintf(stderr, "the program ended with exit code %lu\n", exitCode);
         result.shown = -1;
     }
-    ::CloseHandle(started.hThread);
-    ::CloseHandle(started.hProcess);
     return result;
 }
 

@@ -176,15 +176,16 @@ wait_until 10 speaks "$mark" '^Quellmark frame' || fail "Orca did not notice the
 #                machine slows Orca down, but not the window's part of it
 #   say RE       Orca speaks a text matching the extended regular expression RE
 #   braille RE   Orca brailles a line matching RE
-#   once TEXT    TEXT is spoken, and by the end of the next step exactly once
-#                (Qt 6.4 reports the line of a caret at the end one character
-#                short, and Orca reads that: a reading cut so counts as one)
+#   once TEXT    TEXT is spoken whole, and by the end of the next step
+#                exactly once (a reading cut short counts as one too)
+#   quiet RE     from the keys to the end of the next step, Orca speaks
+#                nothing matching RE
 #   focus RE     Orca's focus stays on an object matching RE ("role | name")
 #   started      the browser has run, with torrc holding the chosen countries
 steps=(
     "shift+Tab          | say ^Start"
-    "Tab                | say ^Countries; say ^AD = Andorra"
-    "Down               | say ^AE = United Arab Emirates"
+    "Tab                | say ^Countries; say ^AD = Andorra.*not checked"
+    "Down               | say ^AE = United Arab Emirates.*not checked"
     "space              | say Emirates checked"
     "space              | say Emirates not checked"
     "Up                 | say ^AD = Andorra"
@@ -193,19 +194,19 @@ steps=(
     "type:zw            | say ZW = Zimbabwe; focus (entry|text) \\| Filter"
     "shift+Tab          | say ^Countries; say ^ZW = Zimbabwe"
     "space              | say Zimbabwe checked"
-    "Tab Tab            | say ^Move right"
+    "Tab Tab            | say ^Move right; quiet Text unselected"
     "space              | within 3; say Nodes: 2\\.?$; braille ^Nodes: 2$"
     "Tab Tab Tab        | say ^Exit countries; say ^AD = Andorra"
     "Tab Tab Tab        | once $browser"
-    "Tab Tab            | once $torrc"
-    "Tab Tab            | say ^Start"
+    "Tab Tab            | once $torrc; quiet Text unselected"
+    "Tab Tab            | say ^Start; quiet Text unselected"
     "Return             | say Nodes: \\{AD\\},\\{ZW\\}\\.?$; braille ^Nodes: \\{AD\\},\\{ZW\\}$; started"
     "shell:rm -- $torrc | "
     "space              | say Failed to read torrc"
     "Escape             | "
     # With no window manager, nothing gives the window back its focus.
     "shell:xdotool windowfocus --sync \$window | say Path to torrc"
-    "Tab Tab Tab        | say ^Countries"
+    "Tab Tab Tab        | say ^Countries; quiet Text unselected"
     "Home               | say ^AD = Andorra"
     "space              | say Andorra checked"
     "End                | say ^ZW = Zimbabwe"
@@ -229,7 +230,7 @@ browser_started() {
 failures=()
 failed() { failures+=("step $number ($keys): $*"); echo "FAILED step $number ($keys): $*" >&2; }
 number=0
-once_mark= once_text=
+once_mark= once_text= quiet_mark= quiet_pattern=
 for step in "${steps[@]}"; do
     number=$((number + 1))
     keys=$(trim "${step%%|*}")
@@ -243,7 +244,7 @@ for step in "${steps[@]}"; do
     esac
     deadline=$((pressed + $(microseconds 30)))
     limit=
-    pending_once=
+    pending_once= pending_quiet=
     for check in "${checks[@]}"; do
         check=$(trim "$check")
         [[ -n $check ]] || continue
@@ -262,8 +263,9 @@ for step in "${steps[@]}"; do
                 fi ;;
             braille) wait_until_time "$deadline" brailles "$mark" "$argument" || failed "Orca did not braille /$argument/ in time" ;;
             once)
-                wait_until_time "$deadline" speaks "$mark" "$(literal "${argument%?}")" || failed "Orca did not say '$argument' in time"
+                wait_until_time "$deadline" speaks "$mark" "$(literal "$argument")" || failed "Orca did not say '$argument' whole in time"
                 pending_once=$argument ;;
+            quiet) pending_quiet=$argument ;;
             focus) focus_stays "$mark" "$argument" || failed "Orca's focus left /$argument/" ;;
             started) wait_until_time "$deadline" browser_started || failed "the browser was not started with torrc rewritten" ;;
             *) fail "step $number: unknown check '$kind'" ;;
@@ -273,7 +275,11 @@ for step in "${steps[@]}"; do
         count=$(times_said "$once_mark" "$once_text")
         [[ $count -eq 1 ]] || failed "Orca said '$once_text' (or a part of it) $count times, not once"
     fi
+    if [[ -n $quiet_pattern ]] && speaks "$quiet_mark" "$quiet_pattern"; then
+        failed "Orca said /$quiet_pattern/ after step $((number - 1))"
+    fi
     once_mark=$mark once_text=$pending_once
+    quiet_mark=$mark quiet_pattern=$pending_quiet
 done
 
 [[ ${#failures[@]} -eq 0 ]] || fail "$(printf '%s\n' "${#failures[@]} checks failed:" "${failures[@]}")"

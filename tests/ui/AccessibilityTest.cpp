@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTest>
 #include <QtGui/private/qguiapplication_p.h>
 #include <qpa/qplatformaccessibility.h>
@@ -30,6 +31,7 @@ struct Heard {
     QStringList checkChanges;
     QStringList focused;
     QStringList editEvents;
+    QStringList selectedAtFocus; // an edit's selected text as its focus is told
 };
 
 Heard heard;
@@ -46,8 +48,13 @@ void listen(QAccessibleEvent* event)
         heard.focused.append(source->text(QAccessible::Name));
     if (source->role() == QAccessible::EditableText && qobject_cast<QLineEdit*>(source->object())) {
         const auto type = event->type();
-        if (type == QAccessible::Focus)
+        if (type == QAccessible::Focus) {
             heard.editEvents.append("focus " + source->text(QAccessible::Name));
+            int start = 0;
+            int end = 0;
+            source->textInterface()->selection(0, &start, &end);
+            heard.selectedAtFocus.append(source->textInterface()->text(start, end));
+        }
         else if (type == QAccessible::TextCaretMoved || type == QAccessible::TextSelectionChanged)
             heard.editEvents.append("caret " + source->text(QAccessible::Name));
     }
@@ -138,8 +145,10 @@ TEST_F(Accessibility, EveryControlAndEntryHasItsRoleNameDescriptionAndStates)
         {"checkedSummary", "", StaticText, "Select: AD", "", "read-only", nullptr},
         // A label's text follows the state: it describes a list, the name stays.
         {"catalogue", "", List, "Countries", "Select: AD", "focusable", "checkedSummary"},
-        {"catalogue", "AD = Andorra", ListItem, "AD = Andorra", "", "focusable checkable checked", nullptr},
-        {"catalogue", "AE = United Arab Emirates", ListItem, "AE = United Arab Emirates", "", "focusable checkable", nullptr},
+        // Check boxes, not list items: Qt 6.4's bridge drops "checkable",
+        // and an unchecked item would not be read as one that can be checked.
+        {"catalogue", "AD = Andorra", CheckBox, "AD = Andorra", "", "focusable checkable checked", nullptr},
+        {"catalogue", "AE = United Arab Emirates", CheckBox, "AE = United Arab Emirates", "", "focusable checkable", nullptr},
         // Qt gives an edit its prompt as description too.
         {"filter", "", EditableText, "Filter", "Filter", "focusable", nullptr},
         // Heard by their hints, which are their tooltips too.
@@ -148,8 +157,8 @@ TEST_F(Accessibility, EveryControlAndEntryHasItsRoleNameDescriptionAndStates)
         {"clearChoice", "", PushButton, "Clear nodes", "Clear nodes", "focusable", nullptr},
         {"chosenCount", "", StaticText, "Nodes: 2", "", "read-only", nullptr},
         {"chosen", "", List, "Exit countries", "Nodes: 2", "focusable", "chosenCount"},
-        {"chosen", "DE = Germany", ListItem, "DE = Germany", "", "focusable checkable checked", nullptr},
-        {"chosen", "NL = Netherlands", ListItem, "NL = Netherlands", "", "focusable checkable", nullptr},
+        {"chosen", "DE = Germany", CheckBox, "DE = Germany", "", "focusable checkable checked", nullptr},
+        {"chosen", "NL = Netherlands", CheckBox, "NL = Netherlands", "", "focusable checkable", nullptr},
         {"logTitle", "", StaticText, "Log", "", "read-only", nullptr},
         {"clearLog", "", PushButton, "Clear log", "Clear log", "focusable", nullptr},
         // Its label says what its name says: no description.
@@ -181,10 +190,104 @@ TEST_F(Accessibility, EveryControlAndEntryHasItsRoleNameDescriptionAndStates)
     ASSERT_EQ(announcer->childCount(), 1);
     EXPECT_EQ(announcer->child(0)->role(), StaticText);
     EXPECT_EQ(announcer->child(0)->text(QAccessible::Name), "DE = Germany checked");
-    // Qt's lists report no relations of their own; the log, a plain widget, does.
+    // A list's label tells its checks or count, and a screen reader would
+    // read it in place of the name; the log's label is its name.
+    EXPECT_TRUE(accessible("catalogue")->relations(QAccessible::Label).isEmpty());
+    EXPECT_TRUE(accessible("chosen")->relations(QAccessible::Label).isEmpty());
     const auto logLabels = accessible("log")->relations(QAccessible::Label);
     ASSERT_EQ(logLabels.size(), 1);
     EXPECT_EQ(logLabels[0].first->object(), find<QLabel>("logTitle"));
+}
+
+// A screen reader walks a list through its entries and back, and acts on
+// an entry through its toggle action.
+TEST_F(Accessibility, EntriesAreTheListsChildrenAndTheirToggleChecksThem)
+{
+    createForm();
+    choose({"DE = Germany", "NL = Netherlands"});
+    QAccessibleInterface* chosen = accessible("chosen");
+    ASSERT_EQ(chosen->childCount(), 2);
+    for (int row = 0; row < 2; ++row) {
+        QAccessibleInterface* child = chosen->child(row);
+        ASSERT_NE(child, nullptr);
+        EXPECT_EQ(child->parent(), chosen);
+        EXPECT_EQ(chosen->indexOfChild(child), row);
+        EXPECT_EQ(chosen->tableInterface()->cellAt(row, 0), child);
+        EXPECT_EQ(chosen->childAt(child->rect().center().x(), child->rect().center().y()), child);
+    }
+    EXPECT_EQ(chosen->child(2), nullptr);
+
+    // The entries are replaced: no entry is known by its old row.
+    click("clearChoice");
+    choose({"SE = Sweden"});
+    ASSERT_EQ(chosen->childCount(), 1);
+    EXPECT_EQ(chosen->child(0)->text(QAccessible::Name), "SE = Sweden");
+
+    heard = {};
+    QAccessibleInterface* sweden = entry("catalogue", "SE = Sweden");
+    ASSERT_NE(sweden->actionInterface(), nullptr);
+    sweden->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    EXPECT_EQ(checkedEntries("catalogue"), QStringList{"SE = Sweden"});
+    EXPECT_TRUE(sweden->state().checked);
+    EXPECT_EQ(heard.said, QStringList{"SE = Sweden checked"});
+}
+
+// Qt reports each character of an edit as an attribute run ending where it
+// begins, and Orca, piecing the line at the caret from the runs, read a
+// path one character short.
+TEST_F(Accessibility, AnEditsTextIsOneRunOfAttributes)
+{
+    createForm();
+    edit("configuration")->setText("/etc/tor/torrc");
+    QAccessibleTextInterface* text = accessible("configuration")->textInterface();
+    ASSERT_NE(text, nullptr);
+    const int length = text->characterCount();
+    ASSERT_EQ(length, 14);
+    for (const int offset : {0, 7, length - 1, length}) {
+        int start = -5;
+        int end = -5;
+        EXPECT_EQ(text->attributes(offset, &start, &end), "") << offset;
+        EXPECT_EQ(start, 0) << offset;
+        EXPECT_EQ(end, length) << offset;
+    }
+    int start = 0;
+    int end = 0;
+    EXPECT_EQ(text->textAtOffset(length, QAccessible::LineBoundary, &start, &end), "/etc/tor/torrc");
+    EXPECT_EQ(text->text(9, length), "torrc");
+}
+
+// A screen reader's change to an edit is the user's: the window hears of it.
+TEST_F(Accessibility, AnEditChangedByAScreenReaderIsEditedAsByTyping)
+{
+    createForm();
+    QLineEdit* path = edit("configuration");
+    path->setText("/etc/tor/torrc");
+    QSignalSpy edited(path, &QLineEdit::textEdited);
+    QAccessibleInterface* field = accessible("configuration");
+    QAccessibleEditableTextInterface* editable = field->editableTextInterface();
+    ASSERT_NE(editable, nullptr);
+
+    struct Case {
+        std::function<void()> change;
+        QString text;
+    };
+    const Case cases[] = {
+        {[&] { editable->replaceText(9, 14, "torrc2"); }, "/etc/tor/torrc2"},
+        {[&] { editable->insertText(0, "/x"); }, "/x/etc/tor/torrc2"},
+        {[&] { editable->deleteText(0, 2); }, "/etc/tor/torrc2"},
+        {[&] { field->setText(QAccessible::Value, "/srv/torrc"); }, "/srv/torrc"},
+        // Out of range: nothing changes.
+        {[&] { editable->deleteText(3, 99); }, "/srv/torrc"},
+    };
+    int expectedEdits = 0;
+    for (const auto& c : cases) {
+        const bool changes = c.text != path->text();
+        c.change();
+        EXPECT_EQ(path->text(), c.text);
+        expectedEdits += changes ? 1 : 0;
+        EXPECT_EQ(edited.count(), expectedEdits) << c.text.toStdString();
+    }
+    EXPECT_EQ(field->text(QAccessible::Value), "/srv/torrc");
 }
 
 TEST_F(Accessibility, ChecksAndTheButtonsOfTheListsAreAnnounced)
@@ -396,10 +499,34 @@ TEST_F(Accessibility, AnEditReachedByTabIsToldFocusedBeforeItsCaret)
         const QString accessibleName = edit(name)->accessibleName();
         ASSERT_FALSE(heard.editEvents.isEmpty()) << name;
         EXPECT_EQ(heard.editEvents.first(), "focus " + accessibleName) << name;
-        // Its caret and selection still come, after the focus.
+        // Its caret still comes, after the focus.
         EXPECT_TRUE(heard.editEvents.contains("caret " + accessibleName)) << name;
-        // Still selected whole, as an edit reached by Tab is.
+        // Still selected whole, as an edit reached by Tab is, and so already
+        // as its focus is told: a screen reader reads it as selected then.
         EXPECT_EQ(edit(name)->selectedText(), edit(name)->text()) << name;
+        EXPECT_EQ(heard.selectedAtFocus, QStringList{edit(name)->text()}) << name;
+    }
+}
+
+// Leaving an edit drops its selection, as always, but a screen reader told
+// of it says "Text unselected" while the user moves on.
+TEST_F(Accessibility, LeavingAnEditDropsItsSelectionUntold)
+{
+    createForm();
+    edit("configuration")->setText("/etc/tor/torrc");
+    for (const char* name : {"filter", "configuration"}) {
+        focusByKeyboard(name);
+        QCoreApplication::processEvents();
+        if (edit(name)->text().isEmpty())
+            QTest::keyClicks(edit(name), "zw");
+        edit(name)->selectAll();
+        heard = {};
+        focusByKeyboard("start");
+        QCoreApplication::processEvents();
+        const QString accessibleName = edit(name)->accessibleName();
+        EXPECT_FALSE(heard.editEvents.contains("caret " + accessibleName)) << name;
+        EXPECT_FALSE(edit(name)->hasSelectedText()) << name;
+        EXPECT_EQ(heard.focused.value(0), "Start") << name;
     }
 }
 

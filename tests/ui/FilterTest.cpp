@@ -20,43 +20,8 @@ protected:
     bool scrolledToTop() const { return list("catalogue")->verticalScrollBar()->value() == 0; }
 };
 
-TEST_F(Filter, TypingSelectsTheFirstEntryContainingTheText)
-{
-    struct Case {
-        QString typed;
-        QString entry;
-    };
-    const Case cases[] = {
-        {"de", "BD = Bangladesh"},
-        {"ge", "AR = Argentina"},
-        {"kor", "KP = North Korea"},
-        {"congo", "CD = Congo"},
-        {" ", "AD = Andorra"},
-        {"=", "AD = Andorra"},
-        {"CH", "CH = Switzerland"},
-        {"ch", "CH = Switzerland"},
-        {"zimbabwe", "ZW = Zimbabwe"},
-    };
-    for (const auto& c : cases) {
-        edit("filter")->clear();
-        list("catalogue")->clearSelection();
-        type(c.typed);
-        EXPECT_EQ(selected(), c.entry) << c.typed.toStdString();
-        const QRect shown = list("catalogue")->viewport()->rect();
-        EXPECT_TRUE(shown.contains(list("catalogue")->visualRect(list("catalogue")->currentIndex())))
-            << c.typed.toStdString() << " is not scrolled into view";
-    }
-    EXPECT_TRUE(checkedEntries("catalogue").isEmpty());
-    EXPECT_EQ(summaryText("checkedSummary"), "Select: 0");
-}
-
-TEST_F(Filter, NoMatchLeavesTheSelection)
-{
-    type("kor");
-    type("xyz");
-    EXPECT_EQ(edit("filter")->text(), "korxyz");
-    EXPECT_EQ(selected(), "KP = North Korea");
-}
+// What a user sees of the filter is asserted for both windows in the
+// behaviour cases; these are the keys and calls only Qt has.
 
 TEST_F(Filter, DeletingTheLastCharacterClearsTheSelectionAndScrollsToTheTop)
 {

@@ -2,6 +2,7 @@
 
 #include "Win32Driver.h"
 
+#include "support/RecordingShell.h"
 #include "support/TempDir.h"
 
 #include "torrc/StartCommand.h"
@@ -15,17 +16,7 @@
 
 namespace native_test {
 
-// Records what it is asked to open; fails with `failure` when one is set.
-class RecordingShell final : public torrc::Shell {
-public:
-    std::vector<std::filesystem::path> opened;
-    std::optional<platform::Failure> failure;
-    std::optional<platform::Failure> open(const std::filesystem::path& file) override
-    {
-        opened.push_back(file);
-        return failure;
-    }
-};
+using testing_support::RecordingShell;
 
 // The native window on a temporary settings folder with a recording shell.
 class NativeWindow : public testing::Test {

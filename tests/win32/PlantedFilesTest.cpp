@@ -1,6 +1,7 @@
 // Quellmark.exe in a folder where downloads land: a DLL left beside it under
 // a system DLL's name never runs in it.
 
+#include "support/ProgramWindow.h"
 #include "support/TempDir.h"
 #include "support/Wait.h"
 
@@ -17,27 +18,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-HWND windowOfProcess(DWORD process)
-{
-    struct Found {
-        DWORD process;
-        HWND window;
-    } found = {process, nullptr};
-    ::EnumWindows([](HWND candidate, LPARAM context) -> BOOL {
-        auto& f = *reinterpret_cast<Found*>(context);
-        DWORD owner = 0;
-        wchar_t name[64] = {};
-        ::GetWindowThreadProcessId(candidate, &owner);
-        ::GetClassNameW(candidate, name, 64);
-        if (owner == f.process && std::wstring_view(name) == win32::kWindowClass && ::IsWindowVisible(candidate)) {
-            f.window = candidate;
-            return FALSE;
-        }
-        return TRUE;
-    }, reinterpret_cast<LPARAM>(&found));
-    return found.window;
-}
 
 // Run with WINEDLLOVERRIDES=oleacc=n,b, Wine takes a planted oleacc.dll as
 // Windows does: a DLL of that name in the program's folder comes first.
@@ -56,14 +36,11 @@ TEST(PlantedDll, BesideTheProgramNeverRunsWhenAnotherProgramAsksForItsControls)
     const fs::path program = dir / "Quellmark.exe";
     fs::copy_file(QUELLMARK_PROGRAM, program);
     fs::copy_file(QUELLMARK_PLANTED_DLL, dir / "oleacc.dll");
-    std::wstring commandLine = L"\"" + program.wstring() + L"\"";
-    STARTUPINFOW startup = {};
-    startup.cb = sizeof(startup);
-    PROCESS_INFORMATION started = {};
-    ASSERT_TRUE(::CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
-        dir.path().c_str(), &startup, &started));
+    PROCESS_INFORMATION started;
+    ASSERT_TRUE(testing_support::startProgram(program, dir.path(), started));
     HWND window = nullptr;
-    EXPECT_TRUE(testing_support::waitUntil([&] { return (window = windowOfProcess(started.dwProcessId)) != nullptr; }));
+    EXPECT_TRUE(testing_support::waitUntil(
+        [&] { return (window = testing_support::shownWindowOf(started.dwProcessId, win32::kWindowClass)) != nullptr; }));
     std::size_t asked = 0;
     std::size_t targetCount = 0;
     if (window) {
@@ -77,15 +54,8 @@ TEST(PlantedDll, BesideTheProgramNeverRunsWhenAnotherProgramAsksForItsControls)
                     10000, &answer))
                 ++asked;
         }
-        ::PostMessageW(window, WM_CLOSE, 0, 0);
     }
-    EXPECT_EQ(::WaitForSingleObject(started.hProcess, 30000), WAIT_OBJECT_0);
-    DWORD exitCode = 1;
-    ::GetExitCodeProcess(started.hProcess, &exitCode);
-    if (exitCode == STILL_ACTIVE)
-        ::TerminateProcess(started.hProcess, 1);
-    ::CloseHandle(started.hThread);
-    ::CloseHandle(started.hProcess);
+    EXPECT_EQ(testing_support::closeAndWait(started, window), 0u);
 
     // The window and every control answered.
     EXPECT_GT(targetCount, 1u);

@@ -2,6 +2,7 @@
 // outside, closed; and its resources read back from the file.
 
 #include "support/Bytes.h"
+#include "support/ProgramWindow.h"
 #include "support/TempDir.h"
 #include "support/Wait.h"
 
@@ -20,43 +21,17 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Found {
-    DWORD process;
-    HWND window;
-};
-
-HWND windowOfProcess(DWORD process)
-{
-    Found found = {process, nullptr};
-    ::EnumWindows([](HWND candidate, LPARAM context) -> BOOL {
-        auto& f = *reinterpret_cast<Found*>(context);
-        DWORD owner = 0;
-        wchar_t name[64] = {};
-        ::GetWindowThreadProcessId(candidate, &owner);
-        ::GetClassNameW(candidate, name, 64);
-        if (owner == f.process && std::wstring_view(name) == win32::kWindowClass && ::IsWindowVisible(candidate)) {
-            f.window = candidate;
-            return FALSE;
-        }
-        return TRUE;
-    }, reinterpret_cast<LPARAM>(&found));
-    return found.window;
-}
-
 TEST(Program, StartsIntoItsWindowAndSavesItsSettingsBesideItselfOnClose)
 {
     testing_support::TempDir dir;
     const fs::path program = dir / "Quellmark.exe";
     fs::copy_file(QUELLMARK_PROGRAM, program);
 
-    std::wstring commandLine = L"\"" + program.wstring() + L"\"";
-    STARTUPINFOW startup = {};
-    startup.cb = sizeof(startup);
-    PROCESS_INFORMATION started = {};
-    ASSERT_TRUE(::CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
-        dir.path().c_str(), &startup, &started));
+    PROCESS_INFORMATION started;
+    ASSERT_TRUE(testing_support::startProgram(program, dir.path(), started));
     HWND window = nullptr;
-    EXPECT_TRUE(testing_support::waitUntil([&] { return (window = windowOfProcess(started.dwProcessId)) != nullptr; }));
+    EXPECT_TRUE(testing_support::waitUntil(
+        [&] { return (window = testing_support::shownWindowOf(started.dwProcessId, win32::kWindowClass)) != nullptr; }));
     if (window) {
         wchar_t caption[64] = {};
         ::GetWindowTextW(window, caption, 64);
@@ -66,16 +41,8 @@ TEST(Program, StartsIntoItsWindowAndSavesItsSettingsBesideItselfOnClose)
             ++controls;
         // The 16 of the layout table, and the empty static that carries announcements.
         EXPECT_EQ(controls, 17);
-        ::PostMessageW(window, WM_CLOSE, 0, 0);
     }
-    EXPECT_EQ(::WaitForSingleObject(started.hProcess, 30000), WAIT_OBJECT_0);
-    DWORD exitCode = 1;
-    ::GetExitCodeProcess(started.hProcess, &exitCode);
-    if (exitCode == STILL_ACTIVE)
-        ::TerminateProcess(started.hProcess, 1);
-    ::CloseHandle(started.hThread);
-    ::CloseHandle(started.hProcess);
-    EXPECT_EQ(exitCode, 0u);
+    EXPECT_EQ(testing_support::closeAndWait(started, window), 0u);
     EXPECT_EQ(testing_support::readBytes(dir / "Quellmark.ini"),
         "\xEF\xBB\xBF[Quellmark]\r\nExit=\r\nExec=\r\nConf=\r\n\r\n");
 }
