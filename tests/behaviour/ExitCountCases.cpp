@@ -202,6 +202,8 @@ TEST_F(ExitCountBehaviour, TheWindowIsUpWhileItsReadIsHeldAndShowsNoCountsMeanwh
     EXPECT_EQ(reads.entered(), 1);
 }
 
+// The read surely ends after its window is gone; a result delivered to that
+// window is a use after free, which the sanitizer build stops at.
 TEST_F(ExitCountBehaviour, AReadLeftBehindByAClosedWindowEndsWithoutIt)
 {
     ReadLatch leftBehind;
