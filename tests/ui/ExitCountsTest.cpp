@@ -56,8 +56,8 @@ protected:
 TEST_F(ExitCounts, AnEntryWithoutExitsIsPaintedLighterThanOneWithExits)
 {
     createForm();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return indexOf("catalogue", "CN = China").data(Qt::ForegroundRole).isValid(); },
-        20000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return indexOf("catalogue", "CN = China").data(Qt::ForegroundRole).isValid(); }, 20000));
     EXPECT_GT(darkestTextPixel("catalogue", "CN = China"), darkestTextPixel("catalogue", "DE = Germany") + 40)
         << "drawn no lighter than an entry with exits";
 
