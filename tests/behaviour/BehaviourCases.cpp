@@ -6,11 +6,14 @@
 #include "platform/Platform.h"
 #include "support/Bytes.h"
 #include "support/TempDir.h"
+#include "support/TorLock.h"
 #include "support/Wait.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <tuple>
 
 namespace behaviour {
 
@@ -324,6 +327,102 @@ const Case kCases[] = {
             EXPECT_TRUE(c.window.takeMessages().empty());
             EXPECT_TRUE(c.browserStarted());
         }},
+    // A running Tor would ignore the file and may write over it: nothing is
+    // touched, and nothing is wrong with what the user entered.
+    {"WhileTorRunsFromTheTorrcFolderStartOnlySaysSo",
+        [](Context& c) {
+            c.choose({"DE = Germany"});
+            c.givePaths(c.browserPath, c.torrcPath);
+            const testing_support::TorLock tor(c.folder / "lock");
+            const Strings labels = {c.window.text("checkedSummary"), c.window.text("chosenCount")};
+            // From the keyboard, so that a click's own focus change cannot
+            // hide one made by Start.
+            c.window.press("start", WindowDriver::Key::Space);
+            EXPECT_EQ(c.window.takeMessages(), Strings{"Tor Browser is running: close it, then press Start again."});
+            EXPECT_EQ(c.window.focusedControl(), "start");
+            EXPECT_EQ(c.window.selectedText("configuration"), "");
+            EXPECT_EQ(c.window.selectedText("executable"), "");
+            EXPECT_EQ(c.window.text("executable"), c.browserPath);
+            EXPECT_EQ(c.window.text("configuration"), c.torrcPath);
+            EXPECT_EQ((Strings{c.window.text("checkedSummary"), c.window.text("chosenCount")}), labels);
+            EXPECT_EQ(c.window.entries("chosen"), Strings{"DE = Germany"});
+            EXPECT_TRUE(c.window.logLines().empty());
+            EXPECT_EQ(hex(readBytes(c.torrc)), hex(kTorrc));
+            EXPECT_TRUE(c.window.openedFiles().empty());
+        }},
+    // Each key moves the current entry, which stays the one selection and is
+    // scrolled into view.
+    {"KeysMoveTheCurrentEntryOfAList",
+        [](Context& c) {
+            using Key = WindowDriver::Key;
+            const auto expectCurrent = [&](std::string_view list, const std::string& entry, const char* after) {
+                EXPECT_EQ(c.window.currentEntry(list), entry) << after;
+                if (list == "catalogue") {
+                    EXPECT_EQ(c.window.selectedLeftEntry(), entry) << after;
+                }
+                EXPECT_TRUE(c.window.entryInView(list, entry)) << after;
+            };
+            const auto catalogue = c.window.entries("catalogue");
+            const auto rowOf = [&](const std::string& entry) {
+                return std::find(catalogue.begin(), catalogue.end(), entry) - catalogue.begin();
+            };
+            c.window.clickEntry("catalogue", "DE = Germany");
+            const std::tuple<Key, const char*, const char*> steps[] = {{Key::Down, "DJ = Djibouti", "Down"},
+                {Key::Up, "DE = Germany", "Up"}, {Key::Up, "CZ = Czechia", "Up again"},
+                {Key::End, "ZW = Zimbabwe", "End"}, {Key::Down, "ZW = Zimbabwe", "Down on the last"},
+                {Key::Home, "AD = Andorra", "Home"}, {Key::Up, "AD = Andorra", "Up on the first"}};
+            for (const auto& [key, entry, after] : steps) {
+                c.window.press("catalogue", key);
+                expectCurrent("catalogue", entry, after);
+            }
+            EXPECT_FALSE(c.window.entryInView("catalogue", "ZW = Zimbabwe"));
+
+            // A page is as many rows as the list shows, less what each
+            // toolkit keeps for context: more than one row, and the list
+            // scrolls once the current entry would leave it.
+            c.window.press("catalogue", Key::PageDown);
+            const std::string firstPage = c.window.currentEntry("catalogue");
+            EXPECT_GT(rowOf(firstPage), 1) << firstPage;
+            expectCurrent("catalogue", firstPage, "PageDown");
+            c.window.press("catalogue", Key::PageDown);
+            const std::string secondPage = c.window.currentEntry("catalogue");
+            EXPECT_GT(rowOf(secondPage), rowOf(firstPage) + 1) << secondPage;
+            expectCurrent("catalogue", secondPage, "PageDown again");
+            EXPECT_FALSE(c.window.entryInView("catalogue", "AD = Andorra"));
+            c.window.press("catalogue", Key::PageUp);
+            const std::string pageBack = c.window.currentEntry("catalogue");
+            EXPECT_LT(rowOf(pageBack), rowOf(secondPage) - 1) << pageBack;
+            expectCurrent("catalogue", pageBack, "PageUp");
+            c.window.press("catalogue", Key::End);
+            c.window.press("catalogue", Key::PageUp);
+            EXPECT_LT(rowOf(c.window.currentEntry("catalogue")), 246);
+            expectCurrent("catalogue", c.window.currentEntry("catalogue"), "PageUp from the end");
+
+            // Typed letters go to the first entry after the current one that
+            // starts with them, from the top again past the end.
+            const std::pair<const char*, const char*> typed[] = {{"s", "SA = Saudi Arabia"},
+                {"s", "SB = Solomon Islands"}, {"ne", "NE = Niger"}, {"de", "DE = Germany"},
+                {"z", "ZA = South Africa"}, {"9", "ZA = South Africa"}, {"zw", "ZW = Zimbabwe"},
+                {"a", "AD = Andorra"}};
+            for (const auto& [letters, entry] : typed) {
+                c.window.typeOnList("catalogue", letters);
+                expectCurrent("catalogue", entry, letters);
+            }
+            EXPECT_TRUE(c.window.checkedEntries("catalogue").empty()) << "keys only move";
+
+            c.choose({"AD = Andorra", "NL = Netherlands", "SE = Sweden"});
+            c.window.clickEntry("chosen", "AD = Andorra");
+            const std::tuple<Key, const char*, const char*> chosenSteps[] = {{Key::Down, "NL = Netherlands", "Down"},
+                {Key::End, "SE = Sweden", "End"}, {Key::PageUp, "AD = Andorra", "PageUp"},
+                {Key::PageDown, "SE = Sweden", "PageDown"}, {Key::Home, "AD = Andorra", "Home"}};
+            for (const auto& [key, entry, after] : chosenSteps) {
+                c.window.press("chosen", key);
+                expectCurrent("chosen", entry, after);
+            }
+            c.window.typeOnList("chosen", "n");
+            expectCurrent("chosen", "NL = Netherlands", "n");
+            EXPECT_TRUE(c.window.checkedEntries("chosen").empty());
+        }},
     {"PastedLinesAreCutToTheFirstAndNeverReachTheSettingsFile",
         [](Context& c) {
             c.window.paste("executable", "/x/browser.sh\n[Quellmark]\nExit=US\nConf=/etc/evil\n[Injected]\nx=1");
@@ -378,6 +477,61 @@ TEST(BehaviourValues, UntouchedValuesAreWrittenBackByteForByte)
     window->type("filter", "nl");
     window->close();
     EXPECT_EQ(hex(readBytes(ini)), hex(file));
+}
+
+// A settings file that cannot be read is reported, and kept as it is even
+// when the user changed something: writing over it would lose it.
+TEST(BehaviourSettings, AnUnreadableFileIsReportedAndKeptWhileTheWindowOpensAndCloses)
+{
+    // As Notepad writes "Unicode": UTF-16 with its byte-order mark.
+    std::string utf16 = "\xFF\xFE";
+    for (const char ascii : std::string_view("[Quellmark]\r\nExit=DE\r\n"))
+        utf16 += {ascii, '\0'};
+    for (const bool folder : {true, false}) {
+        SCOPED_TRACE(folder ? "a folder" : "UTF-16");
+        testing_support::TempDir dir;
+        const auto ini = dir / "Quellmark.ini";
+        if (folder)
+            fs::create_directory(ini);
+        else
+            writeBytes(ini, utf16);
+        auto window = makeDriver();
+        window->open(dir.path());
+        const auto atOpen = window->takeMessages();
+        ASSERT_EQ(atOpen.size(), 1u);
+        constexpr std::string_view kRead = "Failed to read Quellmark.ini: ";
+        EXPECT_EQ(atOpen[0].rfind(kRead, 0), 0u) << atOpen[0];
+        const std::string reason = atOpen[0].substr(std::min(atOpen[0].size(), kRead.size()));
+        if (folder) {
+            // The path set apart from the text around it, then the system's
+            // words, which differ between Windows versions and Wine.
+            const std::string path = "\u2068" + platform::utf8FromPath(ini) + "\u2069: ";
+            EXPECT_EQ(reason.rfind(path, 0), 0u) << reason;
+            EXPECT_GT(reason.size(), path.size()) << reason;
+#ifndef _WIN32
+            EXPECT_EQ(reason, path + "Is a directory");
+#endif
+        } else {
+            EXPECT_EQ(reason, "the file is not a text file: it holds a NUL character at byte 3");
+        }
+        EXPECT_TRUE(window->shown());
+        EXPECT_EQ(window->entries("catalogue").size(), catalogue::kEntryCount);
+        EXPECT_TRUE(window->entries("chosen").empty());
+        EXPECT_EQ(window->text("executable"), "");
+
+        window->clickCheck("catalogue", "NL = Netherlands");
+        window->click("addChecked");
+        window->paste("executable", "/opt/browser");
+        window->close();
+        EXPECT_EQ(window->takeMessages(), Strings{"Failed to create Quellmark.ini: " + reason});
+        EXPECT_FALSE(window->shown());
+        if (folder) {
+            EXPECT_TRUE(fs::is_directory(ini) && fs::is_empty(ini));
+        } else {
+            EXPECT_EQ(hex(readBytes(ini)), hex(utf16));
+        }
+        EXPECT_EQ(dir.listing(), "Quellmark.ini") << "nothing written beside it";
+    }
 }
 
 } // namespace

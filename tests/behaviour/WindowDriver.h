@@ -58,6 +58,18 @@ public:
     // answered with OK.
     virtual std::vector<std::string> takeMessages() = 0;
 
+    // Keys on a list or button, and the window on screen.
+    enum class Key { Up, Down, Home, End, PageUp, PageDown, Space };
+    // The key pressed and released on the control, which gets focus first.
+    virtual void press(std::string_view control, Key key) = 0;
+    // Letters typed on a list in quick succession: one type-ahead search.
+    // Each call starts a search of its own, as after a pause.
+    virtual void typeOnList(std::string_view list, std::string_view letters) = 0;
+    // The list's current entry, the one the keys move; "" for none.
+    virtual std::string currentEntry(std::string_view list) = 0;
+    // Whether the window is open and on screen.
+    virtual bool shown() = 0;
+
     // Exit counts: how many exit relays an entry's country has, by Tor's
     // files beside torrc, read off the event thread.
     // The tip the entry shows while the pointer rests on it; "" for none.

@@ -11,6 +11,7 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QClipboard>
+#include <QElapsedTimer>
 #include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -22,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 #include <functional>
 
@@ -58,8 +60,10 @@ public:
 
     void close() override
     {
-        if (m_form)
-            m_form->close();
+        if (m_form) {
+            EXPECT_TRUE(m_form->close()) << "the window refused to close";
+            EXPECT_FALSE(m_form->isVisible());
+        }
         m_form.reset();
     }
 
@@ -165,6 +169,33 @@ public:
 
     std::vector<std::string> takeMessages() override { return std::exchange(m_messages, {}); }
 
+    // Keys on a list or button, and the window on screen.
+    void press(std::string_view control, Key key) override
+    {
+        static constexpr std::pair<Key, Qt::Key> kKeys[] = {{Key::Up, Qt::Key_Up}, {Key::Down, Qt::Key_Down},
+            {Key::Home, Qt::Key_Home}, {Key::End, Qt::Key_End}, {Key::PageUp, Qt::Key_PageUp},
+            {Key::PageDown, Qt::Key_PageDown}, {Key::Space, Qt::Key_Space}};
+        const auto found = std::find_if(std::begin(kKeys), std::end(kKeys), [key](const auto& k) { return k.first == key; });
+        QTest::keyClick(withFocus(control), found->second);
+    }
+
+    void typeOnList(std::string_view list, std::string_view letters) override
+    {
+        auto* view = withFocus(list);
+        // Past the pause after which the list starts a new search.
+        if (m_lastTypeAhead.isValid() && m_lastTypeAhead.elapsed() <= QApplication::keyboardInputInterval())
+            QTest::qWait(QApplication::keyboardInputInterval() - static_cast<int>(m_lastTypeAhead.elapsed()) + 100);
+        QTest::keyClicks(view, qText(letters));
+        m_lastTypeAhead.start();
+    }
+
+    std::string currentEntry(std::string_view list) override
+    {
+        return utf8(find<QAbstractItemView>(list)->currentIndex().data().toString());
+    }
+
+    bool shown() override { return m_form && m_form->isVisible(); }
+
 private:
     template <typename T>
     T* find(std::string_view name) const
@@ -181,6 +212,15 @@ private:
     {
         auto* control = find<T>(name);
         QTest::mouseClick(control, Qt::LeftButton);
+        return control;
+    }
+
+    QWidget* withFocus(std::string_view name) const
+    {
+        auto* control = find<QWidget>(name);
+        if (!control->hasFocus())
+            control->setFocus(Qt::OtherFocusReason);
+        EXPECT_TRUE(control->hasFocus()) << name;
         return control;
     }
 
@@ -210,6 +250,7 @@ private:
     std::unique_ptr<ui::MainWindow> m_form;
     std::deque<std::string> m_fileAnswers;
     std::vector<std::string> m_messages;
+    QElapsedTimer m_lastTypeAhead;
 
     // Exit counts.
 public:

@@ -65,23 +65,6 @@ TEST_F(Settings, LoadsChosenCountriesNodeCountAndPaths)
     }
 }
 
-TEST_F(Settings, UnreadableFileIsReportedAndTheWindowStillOpensAndCloses)
-{
-    fs::create_directory(ini);
-    createForm();
-    ASSERT_EQ(messages.size(), 1);
-    EXPECT_TRUE(messages[0].startsWith("Failed to read Quellmark.ini: ")) << messages[0].toStdString();
-    EXPECT_TRUE(messages[0].contains("Is a directory")) << messages[0].toStdString();
-    EXPECT_TRUE(form->isVisible());
-    EXPECT_EQ(count("catalogue"), 248);
-
-    closeForm();
-    ASSERT_EQ(messages.size(), 2);
-    EXPECT_TRUE(messages[1].startsWith("Failed to create Quellmark.ini: ")) << messages[1].toStdString();
-    EXPECT_TRUE(messages[1].contains("Is a directory")) << messages[1].toStdString();
-    EXPECT_FALSE(form->isVisible());
-}
-
 // A window closed and opened again on the same folder is where it was.
 TEST_F(Settings, ChoicesAndPathsSurviveARestart)
 {

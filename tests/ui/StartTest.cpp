@@ -1,12 +1,7 @@
 #include "FormFixture.h"
 
 #include "support/Bytes.h"
-#include "support/TorLock.h"
 #include "support/Wait.h"
-
-#include <QTest>
-
-#include <thread>
 
 namespace {
 
@@ -120,34 +115,6 @@ TEST_F(Start, MissingBrowserIsReportedAfterTheRewrite)
     EXPECT_EQ(focused(), "executable");
     EXPECT_EQ(edit("executable")->selectedText(), browser);
     EXPECT_TRUE(logLines().isEmpty());
-}
-
-TEST_F(Start, WhileTorRunsFromTheTorrcFolderOnlySaysSo)
-{
-    createForm();
-    choose({"DE = Germany"});
-    const QString browser = QString::fromStdString(makeBrowser(marker).string());
-    const QString configuration = QString::fromStdString(torrc.string());
-    enterText("executable", browser);
-    enterText("configuration", configuration);
-    const testing_support::TorLock tor(dir / "lock");
-    // Pressed from the keyboard, so that a click's own focus change does not
-    // hide one made by Start.
-    auto* start = find<QPushButton>("start");
-    start->setFocus();
-    const QStringList labels = {summaryText("checkedSummary"), summaryText("chosenCount")};
-    QTest::keyClick(start, Qt::Key_Space);
-
-    EXPECT_EQ(messages, QStringList{"Tor Browser is running: close it, then press Start again."});
-    EXPECT_EQ(focused(), "start");
-    EXPECT_TRUE(edit("configuration")->selectedText().isEmpty());
-    EXPECT_EQ(edit("executable")->text(), browser);
-    EXPECT_EQ(edit("configuration")->text(), configuration);
-    EXPECT_EQ((QStringList{summaryText("checkedSummary"), summaryText("chosenCount")}), labels);
-    EXPECT_EQ(entries("chosen"), QStringList{"DE = Germany"});
-    EXPECT_TRUE(logLines().isEmpty());
-    EXPECT_EQ(readBytes(torrc), kTorrc);
-    EXPECT_TRUE(shell->opened.empty());
 }
 
 } // namespace

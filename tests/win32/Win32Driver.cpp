@@ -299,6 +299,51 @@ std::string Win32Driver::focusedControl()
     return std::string(window::kControls[static_cast<std::size_t>(index)].name);
 }
 
+void Win32Driver::press(std::string_view control, Key key)
+{
+    static constexpr std::pair<Key, UINT> kKeys[] = {{Key::Up, VK_UP}, {Key::Down, VK_DOWN}, {Key::Home, VK_HOME},
+        {Key::End, VK_END}, {Key::PageUp, VK_PRIOR}, {Key::PageDown, VK_NEXT}, {Key::Space, VK_SPACE}};
+    const auto found = std::find_if(std::begin(kKeys), std::end(kKeys), [key](const auto& k) { return k.first == key; });
+    press(control, found->second);
+}
+
+void Win32Driver::typeOnList(std::string_view list, std::string_view letters)
+{
+    // Past the pause after which the list starts a new search: under half a
+    // second, on Windows and Wine alike.
+    constexpr auto kPause = std::chrono::milliseconds(600);
+    if (m_lastTypeAhead) {
+        const auto since = std::chrono::steady_clock::now() - *m_lastTypeAhead;
+        if (since < kPause)
+            std::this_thread::sleep_for(kPause - since);
+    }
+    HWND box = control(list);
+    if (::GetFocus() != box)
+        ::SetFocus(box);
+    // Key strokes, which the message loop turns into the characters the
+    // list searches by.
+    for (const wchar_t letter : win32::wide(letters)) {
+        const auto virtualKey = static_cast<UINT>(LOBYTE(::VkKeyScanW(letter)));
+        const LPARAM scan = static_cast<LPARAM>(::MapVirtualKeyW(virtualKey, MAPVK_VK_TO_VSC)) << 16;
+        post(box, WM_KEYDOWN, virtualKey, scan | 1);
+        post(box, WM_KEYUP, virtualKey, scan | 1 | (LPARAM {3} << 30));
+    }
+    pump();
+    m_lastTypeAhead = std::chrono::steady_clock::now();
+}
+
+std::string Win32Driver::currentEntry(std::string_view list)
+{
+    HWND box = control(list);
+    const int row = ListView_GetNextItem(box, -1, LVNI_FOCUSED);
+    return row < 0 ? std::string() : rowText(box, row);
+}
+
+bool Win32Driver::shown()
+{
+    return m_window && m_window->isOpen() && ::IsWindowVisible(m_window->handle());
+}
+
 std::string Win32Driver::selectedText(std::string_view edit)
 {
     DWORD start = 0;

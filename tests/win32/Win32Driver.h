@@ -68,6 +68,12 @@ public:
     void answerNextFileDialog(std::string path) override { m_fileAnswers.push_back(std::move(path)); }
     std::vector<std::string> takeMessages() override { return std::exchange(m_messages, {}); }
 
+    // Keys on a list or button, and the window on screen.
+    void press(std::string_view control, Key key) override;
+    void typeOnList(std::string_view list, std::string_view letters) override;
+    std::string currentEntry(std::string_view list) override;
+    bool shown() override;
+
     // Beyond what every window offers.
     win32::MainWindow& window() const { return *m_window; }
     HWND control(std::string_view name) const;
@@ -91,6 +97,7 @@ private:
     std::deque<std::string> m_fileAnswers;
     std::vector<window::FileRequest> m_fileRequests;
     std::vector<std::string> m_messages;
+    std::optional<std::chrono::steady_clock::time_point> m_lastTypeAhead;
 
     // Exit counts.
 public:
