@@ -1,17 +1,20 @@
 // The behaviour cases against the Qt window.
 #include "QtDriver.h"
 
+#include "relays/ExitCounts.h"
 #include "torrc/StartCommand.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QClipboard>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStyle>
 #include <QTest>
+#include <QToolTip>
 
 #include <gtest/gtest.h>
 
@@ -66,7 +69,7 @@ void QtDriver::open(const std::filesystem::path& settingsFolder, Options options
     m_shell = options.shell ? std::move(options.shell)
                             : std::make_shared<testing_support::RecordingShell>(std::make_shared<torrc::SystemShell>());
     m_form.reset();
-    m_form = std::make_unique<ui::MainWindow>(settingsFolder, m_shell, prompts);
+    m_form = std::make_unique<ui::MainWindow>(settingsFolder, m_shell, prompts, exitCountReader());
     m_form->show();
     EXPECT_TRUE(QTest::qWaitForWindowExposed(m_form.get()));
 }
@@ -264,6 +267,46 @@ std::vector<std::string> QtDriver::rows(std::string_view list, bool checkedOnly)
             texts.push_back(utf8(index.data().toString()));
     }
     return texts;
+}
+
+std::string QtDriver::hoverTip(std::string_view list, std::string_view entry)
+{
+    auto* view = find<QAbstractItemView>(list);
+    const QModelIndex index = indexOf(view, entry);
+    if (!index.isValid())
+        throw std::runtime_error("no entry " + std::string(entry));
+    view->scrollTo(index);
+    const QPoint at = view->visualRect(index).center();
+    QHelpEvent event(QEvent::ToolTip, at, view->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(view->viewport(), &event);
+    const QString shown = QToolTip::isVisible() ? QToolTip::text() : QString();
+    QToolTip::hideText();
+    return utf8(shown);
+}
+
+bool QtDriver::dimmed(std::string_view list, std::string_view entry)
+{
+    const QModelIndex index = indexOf(find<QAbstractItemView>(list), entry);
+    if (!index.isValid())
+        throw std::runtime_error("no entry " + std::string(entry));
+    const QBrush disabledText = QGuiApplication::palette().brush(QPalette::Disabled, QPalette::Text);
+    return index.data(Qt::ForegroundRole) == QVariant(disabledText);
+}
+
+bool QtDriver::waitFor(const std::function<bool()>& done, std::chrono::milliseconds timeout)
+{
+    return QTest::qWaitFor(done, static_cast<int>(timeout.count()));
+}
+
+window::ExitCountsReader QtDriver::exitCountReader()
+{
+    auto gate = std::exchange(m_exitCountGate, {});
+    if (!gate)
+        return {};
+    return [gate = std::move(gate)](const std::filesystem::path& torrc, const std::filesystem::path& geoip) {
+        gate();
+        return relays::readExitCounts(torrc, geoip);
+    };
 }
 
 } // namespace qt_test

@@ -11,11 +11,14 @@
 #include <QString>
 #include <QStringList>
 
+#include <chrono>
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 class QAbstractItemView;
@@ -79,6 +82,14 @@ public:
     std::vector<FileRequest>& fileRequests() { return m_fileRequests; }
     QStringList& messages() { return m_messages; }
 
+    // Exit counts.
+    std::string hoverTip(std::string_view list, std::string_view entry) override;
+    // The brush the list paints the text with; that it paints lighter
+    // pixels with it is the Qt window's own test.
+    bool dimmed(std::string_view list, std::string_view entry) override;
+    bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds timeout) override;
+    void gateExitCountReads(std::function<void()> gate) override { m_exitCountGate = std::move(gate); }
+
 private:
     template <typename T>
     T* find(std::string_view name) const;
@@ -88,6 +99,8 @@ private:
     QWidget* withFocus(std::string_view name) const;
     static QModelIndex indexOf(QAbstractItemView* view, std::string_view entry);
     std::vector<std::string> rows(std::string_view list, bool checkedOnly) const;
+    // What the next window reads Tor's files with: the program's reader, after the gate.
+    window::ExitCountsReader exitCountReader();
 
     std::shared_ptr<testing_support::RecordingShell> m_shell;
     std::unique_ptr<ui::MainWindow> m_form;
@@ -95,6 +108,7 @@ private:
     std::vector<FileRequest> m_fileRequests;
     QStringList m_messages;
     QElapsedTimer m_lastTypeAhead;
+    std::function<void()> m_exitCountGate;
 };
 
 } // namespace qt_test

@@ -98,6 +98,18 @@ private:
     std::vector<window::FileRequest> m_fileRequests;
     std::vector<std::string> m_messages;
     std::optional<std::chrono::steady_clock::time_point> m_lastTypeAhead;
+
+    // Exit counts.
+public:
+    std::string hoverTip(std::string_view list, std::string_view entry) override;
+    bool dimmed(std::string_view list, std::string_view entry) override;
+    bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds timeout) override;
+    void gateExitCountReads(std::function<void()> gate) override { m_exitCountGate = std::move(gate); }
+
+private:
+    // What the next window reads Tor's files with: the program's reader, after the gate.
+    window::ExitCountsReader exitCountReader();
+    std::function<void()> m_exitCountGate;
 };
 
 // Waits on another thread for a dialog titled "Quellmark" of this process
