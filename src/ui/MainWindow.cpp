@@ -47,13 +47,14 @@ std::function<std::string(std::string_view)> startupLowering()
 }
 
 window::Services servicesFor(std::filesystem::path settingsFolder, std::shared_ptr<torrc::Shell> shell,
-    window::BackgroundRunner runInBackground)
+    window::BackgroundRunner runInBackground, window::ExitCountsReader readExitCounts)
 {
     window::Services services;
     services.settingsFolder = std::move(settingsFolder);
     services.shell = std::move(shell);
     services.lower = startupLowering();
     services.runInBackground = std::move(runInBackground);
+    services.readExitCounts = std::move(readExitCounts);
     return services;
 }
 
@@ -87,7 +88,7 @@ ControlId fieldControl(Field field)
 } // namespace
 
 MainWindow::MainWindow(std::filesystem::path settingsFolder, std::shared_ptr<torrc::Shell> shell, Prompts prompts,
-    QWidget* parent)
+    window::ExitCountsReader readExitCounts, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
               | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint)
     , m_prompts(std::move(prompts))
@@ -97,7 +98,8 @@ MainWindow::MainWindow(std::filesystem::path settingsFolder, std::shared_ptr<tor
     , m_form(*this, servicesFor(std::move(settingsFolder), std::move(shell),
           [this](std::function<void()> work, std::function<void()> done) {
               runInBackground(std::move(work), std::move(done));
-          }))
+          },
+          std::move(readExitCounts)))
 {
     installAccessibility();
     setObjectName(QStringLiteral("mainWindow"));

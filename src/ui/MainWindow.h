@@ -32,10 +32,11 @@ class MainWindow : public QWidget, private window::View {
     Q_OBJECT
 
 public:
-    // Tests give their own settings folder, shell and prompts; the program
-    // uses the executable's folder, the system's shell and real dialogs.
+    // Tests give their own settings folder, shell and prompts, and may hold
+    // the reads of Tor's files; the program uses the executable's folder, the
+    // system's shell, real dialogs and relays::readExitCounts.
     explicit MainWindow(std::filesystem::path settingsFolder, std::shared_ptr<torrc::Shell> shell, Prompts prompts,
-        QWidget* parent = nullptr);
+        window::ExitCountsReader readExitCounts = {}, QWidget* parent = nullptr);
     MainWindow();
     ~MainWindow() override;
 

@@ -7,9 +7,12 @@
 
 namespace window {
 
-ExitCountsLoader::ExitCountsLoader(BackgroundRunner run, std::filesystem::path systemGeoip,
+ExitCountsLoader::ExitCountsLoader(BackgroundRunner run, ExitCountsReader read, std::filesystem::path systemGeoip,
     std::function<void()> changed)
-    : m_run(std::move(run)), m_systemGeoip(std::move(systemGeoip)), m_changed(std::move(changed))
+    : m_run(std::move(run))
+    , m_read(read ? std::move(read) : relays::readExitCounts)
+    , m_systemGeoip(std::move(systemGeoip))
+    , m_changed(std::move(changed))
 {
 }
 
@@ -30,7 +33,7 @@ void ExitCountsLoader::startRead()
     try {
         const auto torrc = platform::pathFromUtf8(m_path);
         auto result = std::make_shared<relays::ExitCounts>();
-        auto work = [result, torrc, geoip = m_systemGeoip] { *result = relays::readExitCounts(torrc, geoip); };
+        auto work = [result, torrc, geoip = m_systemGeoip, read = m_read] { *result = read(torrc, geoip); };
         auto done = [alive = std::weak_ptr(m_alive), result, generation = m_generation] {
             if (const auto self = alive.lock())
                 (*self)->finished(generation, std::move(*result));

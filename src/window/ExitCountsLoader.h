@@ -12,6 +12,11 @@ namespace window {
 // Runs `work` off the event thread, then `done` on the event thread.
 using BackgroundRunner = std::function<void(std::function<void()> work, std::function<void()> done)>;
 
+// Reads and counts Tor's files for a torrc: relays::readExitCounts, unless a
+// test holds the read to choose when it ends.
+using ExitCountsReader = std::function<relays::ExitCounts(
+    const std::filesystem::path& torrcPath, const std::filesystem::path& systemGeoip)>;
+
 // The exit counts of the torrc the window names, read in the background so
 // that the window never waits for Tor's files. One read at a time: paths
 // given while one runs are coalesced into one more read of the latest.
@@ -19,7 +24,8 @@ class ExitCountsLoader {
 public:
     // `changed` runs on the event thread whenever counts() changed. An empty
     // runner reads at once, on the caller's thread.
-    ExitCountsLoader(BackgroundRunner run, std::filesystem::path systemGeoip, std::function<void()> changed);
+    ExitCountsLoader(BackgroundRunner run, ExitCountsReader read, std::filesystem::path systemGeoip,
+        std::function<void()> changed);
 
     // The torrc path is now `torrcPath` (UTF-8, as typed): counts of another
     // path are dropped at once, and this one's read.
@@ -34,6 +40,7 @@ private:
     void show(relays::ExitCounts counts);
 
     BackgroundRunner m_run;
+    ExitCountsReader m_read;
     std::filesystem::path m_systemGeoip;
     std::function<void()> m_changed;
     std::string m_path;

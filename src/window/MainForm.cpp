@@ -100,7 +100,7 @@ MainForm::MainForm(View& view, Services services)
     : m_view(view)
     , m_services(std::move(services))
     , m_state(std::make_unique<State>())
-    , m_exitCounts(m_services.runInBackground, m_services.systemGeoip,
+    , m_exitCounts(m_services.runInBackground, m_services.readExitCounts, m_services.systemGeoip,
           [this] { guarded("Failed to show exit relays: ", [&] { m_view.relayCountsChanged(); }); })
 {
     if (!m_services.lower)

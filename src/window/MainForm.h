@@ -44,6 +44,8 @@ struct Services {
     // Reads Tor's files for the exit counts off the event thread; each view
     // passes its toolkit's. Empty: at once, on the event thread.
     BackgroundRunner runInBackground;
+    // Empty: relays::readExitCounts.
+    ExitCountsReader readExitCounts;
     // The last place to look for a geoip file.
     std::filesystem::path systemGeoip = relays::systemGeoipFile();
 };

@@ -1,6 +1,7 @@
 // What a screen reader is told of the window, written once and run against
 // every window: the names and descriptions it reads, and what it announces
 // as the user acts.
+#include "MarkingBrowser.h"
 #include "WindowDriver.h"
 
 #include "platform/Platform.h"
@@ -16,22 +17,7 @@ namespace behaviour {
 
 namespace {
 
-namespace fs = std::filesystem;
 using Strings = std::vector<std::string>;
-
-// A real program that leaves "started" beside itself when it runs.
-fs::path makeBrowser(const fs::path& folder)
-{
-#ifdef _WIN32
-    const auto program = folder / "firefox.exe";
-    fs::copy_file(QUELLMARK_START_MARKER, program);
-#else
-    const auto program = folder / "start-tor-browser";
-    testing_support::writeBytes(program, "#!/bin/sh\ntouch \"$(dirname \"$0\")/started\"\n");
-    fs::permissions(program, fs::perms::owner_all);
-#endif
-    return program;
-}
 
 class BehaviourAccessibility : public testing::Test {
 protected:
@@ -199,7 +185,7 @@ TEST_F(BehaviourAccessibility, StartIsAnnouncedWithItsLogLineOnlyWhenItWorked)
 {
     const auto torrc = dir / "torrc";
     testing_support::writeBytes(torrc, "ExitNodes {US}\n");
-    const auto browser = makeBrowser(dir.path());
+    const auto browser = makeMarkingBrowser(dir.path());
     window->open(dir.path());
     choose({"DE = Germany", "NL = Netherlands"});
     window->takeAnnouncements();

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -77,6 +79,20 @@ public:
     virtual std::string currentEntry(std::string_view list) = 0;
     // Whether the window is open and on screen.
     virtual bool shown() = 0;
+
+    // Exit counts: how many exit relays an entry's country has, by Tor's
+    // files beside torrc, read off the event thread.
+    // The tip the entry shows while the pointer rests on it; "" for none.
+    virtual std::string hoverTip(std::string_view list, std::string_view entry) = 0;
+    // Whether the entry's text is drawn in the system's grey of disabled text.
+    virtual bool dimmed(std::string_view list, std::string_view entry) = 0;
+    // Lets the event loop run until `done` holds, also with no window open;
+    // false when it did not within `timeout`.
+    virtual bool waitFor(const std::function<bool()>& done,
+        std::chrono::milliseconds timeout = std::chrono::seconds(20)) = 0;
+    // Each read of Tor's files by the next window opened first runs `gate` on
+    // the reading thread, so that a test chooses when the read ends.
+    virtual void gateExitCountReads(std::function<void()> gate) = 0;
 };
 
 // Defined by each window's test program.

@@ -1,16 +1,13 @@
+// An entry without exits as Qt paints it: the behaviour cases see the brush
+// the list is given for the entry, this sees the pixels drawn with it.
 #include "FormFixture.h"
 
 #include "platform/Platform.h"
 #include "support/Bytes.h"
-#include "support/Wait.h"
 
-#include <QApplication>
-#include <QHelpEvent>
 #include <QImage>
-#include <QPalette>
 #include <QStyle>
 #include <QTest>
-#include <QToolTip>
 
 #include <algorithm>
 
@@ -18,8 +15,6 @@ namespace {
 
 using testing_support::fixture;
 using testing_support::writeBytes;
-
-const QString kOf = " in Tor's consensus of 2026-12-15 10:00 UTC";
 
 // A window whose torrc has Tor's consensus and geoip file beside it.
 class ExitCounts : public FormFixture {
@@ -37,20 +32,6 @@ protected:
     QModelIndex indexOf(const char* listName, const QString& entry) const
     {
         return list(listName)->model()->index(rowOf(listName, entry), 0);
-    }
-
-    // What the list shows on hovering over the entry.
-    QString hoverTip(const char* listName, const QString& entry) const
-    {
-        QAbstractItemView* box = list(listName);
-        const QModelIndex index = indexOf(listName, entry);
-        box->scrollTo(index);
-        const QPoint at = box->visualRect(index).center();
-        QHelpEvent event(QEvent::ToolTip, at, box->viewport()->mapToGlobal(at));
-        QApplication::sendEvent(box->viewport(), &event);
-        const QString shown = QToolTip::isVisible() ? QToolTip::text() : QString();
-        QToolTip::hideText();
-        return shown;
     }
 
     // The lightness of the darkest pixel of the entry's text, as drawn.
@@ -72,68 +53,19 @@ protected:
     }
 };
 
-TEST_F(ExitCounts, TooltipsTellTheCountAndEntriesWithoutExitsAreDimmedYetChoosable)
+TEST_F(ExitCounts, AnEntryWithoutExitsIsPaintedLighterThanOneWithExits)
 {
     createForm();
-    // The window is up before the counts: they arrive from the background.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return indexOf("catalogue", "DE = Germany").data(Qt::ToolTipRole).isValid(); },
-        20000));
-
-    struct Case {
-        QString entry, tooltip;
-        bool dimmed;
-    };
-    const Case cases[] = {
-        {"DE = Germany", "2 exit relays" + kOf, false},
-        {"AU = Australia", "1 exit relay" + kOf, false},
-        {"CN = China", "No exit relay" + kOf, true},
-    };
-    const QBrush disabledText = QGuiApplication::palette().brush(QPalette::Disabled, QPalette::Text);
-    for (const auto& c : cases) {
-        const QModelIndex index = indexOf("catalogue", c.entry);
-        EXPECT_EQ(index.data(Qt::ToolTipRole).toString(), c.tooltip);
-        EXPECT_EQ(hoverTip("catalogue", c.entry), c.tooltip);
-        EXPECT_EQ(index.data(Qt::ForegroundRole), c.dimmed ? QVariant(disabledText) : QVariant()) << c.entry.toStdString();
-        EXPECT_TRUE(index.flags() & Qt::ItemIsEnabled) << c.entry.toStdString();
-    }
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return indexOf("catalogue", "CN = China").data(Qt::ForegroundRole).isValid(); }, 20000));
     EXPECT_GT(darkestTextPixel("catalogue", "CN = China"), darkestTextPixel("catalogue", "DE = Germany") + 40)
-        << "drawn lighter than an entry with exits";
+        << "drawn no lighter than an entry with exits";
 
     clickCheck("catalogue", "CN = China");
+    clickCheck("catalogue", "DE = Germany");
     click("addChecked");
-    ASSERT_EQ(entries("chosen"), QStringList{"CN = China"});
-    EXPECT_EQ(indexOf("chosen", "CN = China").data(Qt::ForegroundRole), QVariant(disabledText));
-    EXPECT_EQ(hoverTip("chosen", "CN = China"), "No exit relay" + kOf);
-
-    // Start goes on, writes its line, names the country, then warns.
-    const auto marker = dir / "browser-started";
-    enterText("executable", QString::fromStdString(platform::utf8FromPath(makeBrowser(marker))));
-    click("start");
-    EXPECT_EQ(logLines(), (QStringList{"Nodes: {CN}", "No exit relay in: CN (consensus of 2026-12-15 10:00 UTC)"}));
-    EXPECT_EQ(messages, QStringList{"The chosen country has no exit relay" + kOf
-                                    + ": Tor Browser will reach no site with this choice."});
-    EXPECT_TRUE(testing_support::waitForFile(marker));
-}
-
-TEST_F(ExitCounts, ATorrcWithoutTorsFilesShowsNothingAndAReadLeftBehindIsDropped)
-{
-    createForm();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return indexOf("catalogue", "CN = China").data(Qt::ToolTipRole).isValid(); },
-        20000));
-    std::filesystem::create_directory(dir / "other");
-    writeBytes(dir / "other/torrc", "");
-    enterText("configuration", QString::fromStdString(platform::utf8FromPath(dir / "other/torrc")));
-    // At once: the counts belong to the other torrc.
-    EXPECT_FALSE(indexOf("catalogue", "CN = China").data(Qt::ToolTipRole).isValid());
-    EXPECT_FALSE(indexOf("catalogue", "CN = China").data(Qt::ForegroundRole).isValid());
-    EXPECT_EQ(hoverTip("catalogue", "CN = China"), "");
-
-    // Back to the first torrc, and the window goes before its read ends.
-    enterText("configuration", QString::fromStdString(platform::utf8FromPath(torrc)));
-    form.reset();
-    createForm();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return indexOf("catalogue", "CN = China").data(Qt::ForegroundRole).isValid(); },
-        20000));
+    EXPECT_GT(darkestTextPixel("chosen", "CN = China"), darkestTextPixel("chosen", "DE = Germany") + 40)
+        << "drawn no lighter than an entry with exits";
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "QtDriver.h"
+
 #include "ui/MainWindow.h"
 
 #include "support/RecordingShell.h"
@@ -19,22 +21,37 @@
 #include <vector>
 
 // A real window on a temporary settings folder, with the system's shell and
-// with dialogs answered by the test.
+// with dialogs answered by the test, driven by the behaviour cases' driver.
 class FormFixture : public testing::Test {
 protected:
-    testing_support::TempDir dir;
-    // The system's shell, with each request written down.
-    std::shared_ptr<testing_support::RecordingShell> shell;
-    std::unique_ptr<ui::MainWindow> form;
+    // The driver's window, reached as a pointer; reset() lets it go without
+    // being closed.
+    class WindowHandle {
+    public:
+        explicit WindowHandle(qt_test::QtDriver& driver) : m_driver(driver) {}
+        ui::MainWindow* get() const { return m_driver.window(); }
+        ui::MainWindow* operator->() const { return m_driver.window(); }
+        void reset() { m_driver.discard(); }
 
-    std::deque<QString> fileAnswers;     // next answers of the file dialog; "" = cancel
-    std::vector<FileRequest> fileRequests;
-    QStringList messages;
+    private:
+        qt_test::QtDriver& m_driver;
+    };
+
+    testing_support::TempDir dir;
+    // Acting on the window changes it, not the fixture.
+    mutable qt_test::QtDriver driver;
+    // The system's shell, with each request written down; new with each window.
+    std::shared_ptr<testing_support::RecordingShell> shell;
+    WindowHandle form{driver};
+
+    std::deque<QString>& fileAnswers = driver.fileAnswers(); // "" = cancel
+    std::vector<FileRequest>& fileRequests = driver.fileRequests();
+    QStringList& messages = driver.messages();
 
     // Creates and shows the window; open runs now.
     ui::MainWindow& createForm();
     // Closes the window as the user would; close runs now.
-    void closeForm();
+    void closeForm() { driver.close(); }
 
     template <typename T>
     T* find(const char* name) const
@@ -47,11 +64,11 @@ protected:
     QLineEdit* edit(const char* name) const { return find<QLineEdit>(name); }
     QString summaryText(const char* name) const { return find<QLabel>(name)->text(); }
     // Replaces the edit's text as the user does: select all, then insert.
-    void enterText(const char* editName, const QString& text) const;
-    void click(const char* buttonName) const;
+    void enterText(const char* editName, const QString& text) const { driver.replaceText(editName, text); }
+    void click(const char* buttonName) const { driver.click(buttonName); }
     // Clicks the check box of the entry, as the user would.
-    void clickCheck(const char* listName, const QString& entry) const;
-    int count(const char* listName) const;
+    void clickCheck(const char* listName, const QString& entry) const { driver.clickCheck(listName, entry.toStdString()); }
+    int count(const char* listName) const { return list(listName)->model()->rowCount(); }
     int rowOf(const char* listName, const QString& entry) const; // -1 when absent
     QStringList entries(const char* listName) const;
     QStringList checkedEntries(const char* listName) const;

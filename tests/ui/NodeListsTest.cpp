@@ -19,6 +19,21 @@ protected:
             clickCheck("catalogue", entry);
         click("addChecked");
     }
+
+    // Start as the user presses it, on a torrc and a browser made here: the
+    // log line it leaves is the window's own.
+    void start()
+    {
+        const auto torrc = dir / "torrc";
+        const auto marker = dir / "browser-started";
+        testing_support::writeBytes(torrc, "ExitNodes {US}\n");
+        std::filesystem::remove(marker);
+        enterText("executable", QString::fromStdString(makeBrowser(marker).string()));
+        enterText("configuration", QString::fromStdString(torrc.string()));
+        click("start");
+        ASSERT_TRUE(testing_support::waitForFile(marker));
+        ASSERT_TRUE(messages.isEmpty()) << messages.join("; ").toStdString();
+    }
 };
 
 TEST_F(NodeLists, SummaryNamesCheckedCodesInListOrder)
@@ -113,13 +128,14 @@ TEST_F(NodeLists, LeftButtonRemovesExactlyTheCheckedEntries)
 TEST_F(NodeLists, ClearChoiceResetsTheChoiceButKeepsPathsAndLog)
 {
     moveRight({"DE = Germany", "NL = Netherlands"});
+    start();
+    ASSERT_EQ(logLines(), QStringList{"Nodes: {DE},{NL}"});
+    const QString executable = edit("executable")->text();
+    const QString configuration = edit("configuration")->text();
     clickCheck("catalogue", "SE = Sweden");
     clickCheck("chosen", "DE = Germany");
     list("catalogue")->setCurrentIndex(list("catalogue")->model()->index(10, 0));
     enterText("filter", "swe");
-    enterText("executable", "/opt/start-tor-browser");
-    enterText("configuration", "/opt/torrc");
-    find<QPlainTextEdit>("log")->appendPlainText("Nodes: {DE}");
 
     click("clearChoice");
 
@@ -129,9 +145,12 @@ TEST_F(NodeLists, ClearChoiceResetsTheChoiceButKeepsPathsAndLog)
     EXPECT_EQ(edit("filter")->text(), "");
     EXPECT_EQ(summaryText("checkedSummary"), "Select: 0");
     EXPECT_EQ(summaryText("chosenCount"), "Nodes: 0");
-    EXPECT_EQ(edit("executable")->text(), "/opt/start-tor-browser");
-    EXPECT_EQ(edit("configuration")->text(), "/opt/torrc");
-    EXPECT_EQ(logLines(), QStringList{"Nodes: {DE}"});
+    EXPECT_EQ(edit("executable")->text(), executable);
+    EXPECT_EQ(edit("configuration")->text(), configuration);
+    EXPECT_EQ(logLines(), QStringList{"Nodes: {DE},{NL}"});
+    // The log goes on after the lines it kept.
+    start();
+    EXPECT_EQ(logLines(), (QStringList{"Nodes: {DE},{NL}", "Nodes: 0"}));
 }
 
 TEST_F(NodeLists, ChoicesInAnyOrderAreShownSavedAndWrittenInCodeOrder)

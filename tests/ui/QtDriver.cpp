@@ -1,23 +1,21 @@
-// The behaviour cases against the Qt window, drawn off screen and driven
-// with Qt Test as a user would: mouse clicks, keys, the clipboard.
-#include "WindowDriver.h"
+// The behaviour cases against the Qt window.
+#include "QtDriver.h"
 
-#include "ui/MainWindow.h"
-
-#include "support/RecordingShell.h"
+#include "relays/ExitCounts.h"
 #include "torrc/StartCommand.h"
 
 #include <QAbstractItemView>
 #include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
-#include <QElapsedTimer>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStyle>
 #include <QTest>
+#include <QToolTip>
 #include <QtGui/private/qguiapplication_p.h>
 #include <qpa/qplatformaccessibility.h>
 #include <qpa/qplatformintegration.h>
@@ -25,7 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <deque>
+#include <stdexcept>
 
 namespace {
 
@@ -39,12 +37,294 @@ std::string utf8(const QString& text)
     return text.toUtf8().toStdString();
 }
 
-// Accessibility: what a screen reader's bridge would be handed. The update
-// handler is one for the whole program, as is the window under test.
+} // namespace
+
+namespace qt_test {
+
+template <typename T>
+T* QtDriver::find(std::string_view name) const
+{
+    auto* control = m_form ? m_form->findChild<T*>(qText(name)) : nullptr;
+    if (!control)
+        throw std::runtime_error("no control " + std::string(name));
+    return control;
+}
+
+template <typename T>
+T* QtDriver::focused(std::string_view name) const
+{
+    auto* control = find<T>(name);
+    QTest::mouseClick(control, Qt::LeftButton);
+    return control;
+}
+
+void QtDriver::open(const std::filesystem::path& settingsFolder, Options options)
+{
+    if (m_hearing)
+        listen();
+    Prompts prompts;
+    prompts.chooseFile = [this](QWidget*, const FileRequest& request) {
+        m_fileRequests.push_back(request);
+        if (m_fileAnswers.empty())
+            return QString();
+        const QString answer = m_fileAnswers.front();
+        m_fileAnswers.pop_front();
+        return answer;
+    };
+    prompts.showMessage = [this](QWidget*, const QString& text) { m_messages.append(text); };
+    m_shell = options.shell ? std::move(options.shell)
+                            : std::make_shared<testing_support::RecordingShell>(std::make_shared<torrc::SystemShell>());
+    m_form.reset();
+    m_form = std::make_unique<ui::MainWindow>(settingsFolder, m_shell, prompts, exitCountReader());
+    m_form->show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(m_form.get()));
+}
+
+void QtDriver::close()
+{
+    if (m_form) {
+        EXPECT_TRUE(m_form->close()) << "the window refused to close";
+        EXPECT_FALSE(m_form->isVisible());
+    }
+}
+
+void QtDriver::click(std::string_view button)
+{
+    QTest::mouseClick(find<QPushButton>(button), Qt::LeftButton);
+}
+
+void QtDriver::clickEntry(std::string_view list, std::string_view entry)
+{
+    auto* view = find<QAbstractItemView>(list);
+    const QModelIndex index = indexOf(view, entry);
+    ASSERT_TRUE(index.isValid()) << entry;
+    view->scrollTo(index);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, view->visualRect(index).center());
+}
+
+void QtDriver::clickCheck(std::string_view list, std::string_view entry)
+{
+    auto* view = find<QAbstractItemView>(list);
+    const QModelIndex index = indexOf(view, entry);
+    ASSERT_TRUE(index.isValid()) << entry;
+    view->scrollTo(index);
+    const QRect row = view->visualRect(index);
+    // The check box sits at the start of the row, indented by the item margin.
+    const int indicator = view->style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, view);
+    const int margin = view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1;
+    const QPoint point(row.left() + margin + indicator / 2, row.center().y());
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, point);
+}
+
+void QtDriver::type(std::string_view edit, std::string_view text)
+{
+    auto* box = focused<QLineEdit>(edit);
+    box->end(false);
+    QTest::keyClicks(box, qText(text));
+}
+
+void QtDriver::pressEnter(std::string_view edit)
+{
+    QTest::keyClick(focused<QLineEdit>(edit), Qt::Key_Return);
+}
+
+void QtDriver::pressBackspace(std::string_view edit)
+{
+    auto* box = focused<QLineEdit>(edit);
+    box->end(false);
+    QTest::keyClick(box, Qt::Key_Backspace);
+}
+
+void QtDriver::paste(std::string_view edit, std::string_view text)
+{
+    QApplication::clipboard()->setText(qText(text));
+    auto* box = focused<QLineEdit>(edit);
+    QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
+}
+
+void QtDriver::replaceText(std::string_view edit, const QString& text)
+{
+    auto* box = find<QLineEdit>(edit);
+    box->selectAll();
+    box->insert(text);
+}
+
+std::string QtDriver::text(std::string_view control)
+{
+    auto* widget = find<QWidget>(control);
+    if (auto* label = qobject_cast<QLabel*>(widget))
+        return utf8(label->text());
+    if (auto* edit = qobject_cast<QLineEdit*>(widget))
+        return utf8(edit->text());
+    ADD_FAILURE() << control << " shows no text";
+    return {};
+}
+
+std::vector<std::string> QtDriver::logLines()
+{
+    const QString text = find<QPlainTextEdit>("log")->toPlainText();
+    std::vector<std::string> lines;
+    if (!text.isEmpty()) {
+        for (const auto& line : text.split(QLatin1Char('\n')))
+            lines.push_back(utf8(line));
+    }
+    return lines;
+}
+
+std::string QtDriver::selectedLeftEntry()
+{
+    const auto selected = find<QAbstractItemView>("catalogue")->selectionModel()->selectedIndexes();
+    if (selected.size() > 1)
+        ADD_FAILURE() << selected.size() << " entries selected";
+    return selected.isEmpty() ? std::string() : utf8(selected.front().data().toString());
+}
+
+bool QtDriver::entryInView(std::string_view list, std::string_view entry)
+{
+    auto* view = find<QAbstractItemView>(list);
+    return view->viewport()->rect().contains(view->visualRect(indexOf(view, entry)));
+}
+
+std::string QtDriver::focusedControl()
+{
+    const QWidget* focus = m_form->focusWidget();
+    return focus ? utf8(focus->objectName()) : std::string();
+}
+
+std::string QtDriver::selectedText(std::string_view edit)
+{
+    return utf8(find<QLineEdit>(edit)->selectedText());
+}
+
+std::vector<std::filesystem::path> QtDriver::openedFiles()
+{
+    return m_shell ? m_shell->opened : std::vector<std::filesystem::path>{};
+}
+
+void QtDriver::answerNextFileDialog(std::string path)
+{
+    m_fileAnswers.push_back(qText(path));
+}
+
+std::vector<std::string> QtDriver::takeMessages()
+{
+    std::vector<std::string> texts;
+    for (const auto& message : std::exchange(m_messages, {}))
+        texts.push_back(utf8(message));
+    return texts;
+}
+
+void QtDriver::press(std::string_view control, Key key)
+{
+    static constexpr std::pair<Key, Qt::Key> kKeys[] = {{Key::Up, Qt::Key_Up}, {Key::Down, Qt::Key_Down},
+        {Key::Home, Qt::Key_Home}, {Key::End, Qt::Key_End}, {Key::PageUp, Qt::Key_PageUp},
+        {Key::PageDown, Qt::Key_PageDown}, {Key::Space, Qt::Key_Space}};
+    const auto found = std::find_if(std::begin(kKeys), std::end(kKeys), [key](const auto& k) { return k.first == key; });
+    QTest::keyClick(withFocus(control), found->second);
+}
+
+void QtDriver::typeOnList(std::string_view list, std::string_view letters)
+{
+    auto* view = withFocus(list);
+    // Past the pause after which the list starts a new search.
+    if (m_lastTypeAhead.isValid() && m_lastTypeAhead.elapsed() <= QApplication::keyboardInputInterval())
+        QTest::qWait(QApplication::keyboardInputInterval() - static_cast<int>(m_lastTypeAhead.elapsed()) + 100);
+    QTest::keyClicks(view, qText(letters));
+    m_lastTypeAhead.start();
+}
+
+std::string QtDriver::currentEntry(std::string_view list)
+{
+    return utf8(find<QAbstractItemView>(list)->currentIndex().data().toString());
+}
+
+bool QtDriver::shown()
+{
+    return m_form && m_form->isVisible();
+}
+
+QWidget* QtDriver::withFocus(std::string_view name) const
+{
+    auto* control = find<QWidget>(name);
+    if (!control->hasFocus())
+        control->setFocus(Qt::OtherFocusReason);
+    EXPECT_TRUE(control->hasFocus()) << name;
+    return control;
+}
+
+QModelIndex QtDriver::indexOf(QAbstractItemView* view, std::string_view entry)
+{
+    const auto* model = view->model();
+    for (int row = 0; row < model->rowCount(); ++row) {
+        if (model->index(row, 0).data().toString() == qText(entry))
+            return model->index(row, 0);
+    }
+    return {};
+}
+
+std::vector<std::string> QtDriver::rows(std::string_view list, bool checkedOnly) const
+{
+    const auto* model = find<QAbstractItemView>(list)->model();
+    std::vector<std::string> texts;
+    for (int row = 0; row < model->rowCount(); ++row) {
+        const QModelIndex index = model->index(row, 0);
+        if (!checkedOnly || index.data(Qt::CheckStateRole).toInt() == Qt::Checked)
+            texts.push_back(utf8(index.data().toString()));
+    }
+    return texts;
+}
+
+std::string QtDriver::hoverTip(std::string_view list, std::string_view entry)
+{
+    auto* view = find<QAbstractItemView>(list);
+    const QModelIndex index = indexOf(view, entry);
+    if (!index.isValid())
+        throw std::runtime_error("no entry " + std::string(entry));
+    view->scrollTo(index);
+    const QPoint at = view->visualRect(index).center();
+    QHelpEvent event(QEvent::ToolTip, at, view->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(view->viewport(), &event);
+    const QString shown = QToolTip::isVisible() ? QToolTip::text() : QString();
+    QToolTip::hideText();
+    return utf8(shown);
+}
+
+bool QtDriver::dimmed(std::string_view list, std::string_view entry)
+{
+    const QModelIndex index = indexOf(find<QAbstractItemView>(list), entry);
+    if (!index.isValid())
+        throw std::runtime_error("no entry " + std::string(entry));
+    const QBrush disabledText = QGuiApplication::palette().brush(QPalette::Disabled, QPalette::Text);
+    return index.data(Qt::ForegroundRole) == QVariant(disabledText);
+}
+
+bool QtDriver::waitFor(const std::function<bool()>& done, std::chrono::milliseconds timeout)
+{
+    return QTest::qWaitFor(done, static_cast<int>(timeout.count()));
+}
+
+window::ExitCountsReader QtDriver::exitCountReader()
+{
+    auto gate = std::exchange(m_exitCountGate, {});
+    if (!gate)
+        return {};
+    return [gate = std::move(gate)](const std::filesystem::path& torrc, const std::filesystem::path& geoip) {
+        gate();
+        return relays::readExitCounts(torrc, geoip);
+    };
+}
+
+// Accessibility
+
+namespace {
+
+// What a screen reader's bridge would be handed. The update handler is one
+// for the whole program, as is the driver that listens.
 std::vector<std::string>* announced = nullptr;
 QAccessible::UpdateHandler bridge = nullptr;
 
-void listen(QAccessibleEvent* event)
+void hear(QAccessibleEvent* event)
 {
     if (bridge)
         bridge(event);
@@ -62,280 +342,83 @@ void listen(QAccessibleEvent* event)
 
 QPlatformAccessibility* platformAccessibility()
 {
-    return QGuiApplicationPrivate::platformIntegration()->accessibility();
+    QPlatformIntegration* integration = QGuiApplicationPrivate::platformIntegration();
+    return integration ? integration->accessibility() : nullptr;
 }
-
-class QtDriver final : public behaviour::WindowDriver {
-public:
-    ~QtDriver() override { stopListening(); }
-
-    void open(const std::filesystem::path& settingsFolder) override
-    {
-        // Qt tells assistive technology nothing until it is switched on, and
-        // off screen only the platform's private interface can do that.
-        if (!announced) {
-            if (QPlatformAccessibility* platform = platformAccessibility())
-                platform->setActive(true);
-            EXPECT_TRUE(QAccessible::isActive()) << "accessibility cannot be switched on";
-            bridge = QAccessible::installUpdateHandler(listen);
-            announced = &m_announced;
-        }
-        Prompts prompts;
-        prompts.chooseFile = [this](QWidget*, const FileRequest&) {
-            if (m_fileAnswers.empty())
-                return QString();
-            const QString answer = qText(m_fileAnswers.front());
-            m_fileAnswers.pop_front();
-            return answer;
-        };
-        prompts.showMessage = [this](QWidget*, const QString& text) { m_messages.push_back(utf8(text)); };
-        m_shell = std::make_shared<testing_support::RecordingShell>(std::make_shared<torrc::SystemShell>());
-        m_form = std::make_unique<ui::MainWindow>(settingsFolder, m_shell, prompts);
-        m_form->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(m_form.get()));
-    }
-
-    void close() override
-    {
-        if (m_form) {
-            EXPECT_TRUE(m_form->close()) << "the window refused to close";
-            EXPECT_FALSE(m_form->isVisible());
-        }
-        m_form.reset();
-        stopListening();
-    }
-
-    void click(std::string_view button) override { QTest::mouseClick(find<QPushButton>(button), Qt::LeftButton); }
-
-    void clickEntry(std::string_view list, std::string_view entry) override
-    {
-        auto* view = find<QAbstractItemView>(list);
-        const QModelIndex index = indexOf(view, entry);
-        ASSERT_TRUE(index.isValid()) << entry;
-        view->scrollTo(index);
-        QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, view->visualRect(index).center());
-    }
-
-    void clickCheck(std::string_view list, std::string_view entry) override
-    {
-        auto* view = find<QAbstractItemView>(list);
-        const QModelIndex index = indexOf(view, entry);
-        ASSERT_TRUE(index.isValid()) << entry;
-        view->scrollTo(index);
-        const QRect row = view->visualRect(index);
-        // The check box sits at the start of the row, indented by the item margin.
-        const int indicator = view->style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, view);
-        const int margin = view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1;
-        const QPoint point(row.left() + margin + indicator / 2, row.center().y());
-        QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, point);
-    }
-
-    void type(std::string_view edit, std::string_view text) override
-    {
-        auto* box = focused<QLineEdit>(edit);
-        box->end(false);
-        QTest::keyClicks(box, qText(text));
-    }
-
-    void pressEnter(std::string_view edit) override { QTest::keyClick(focused<QLineEdit>(edit), Qt::Key_Return); }
-
-    void pressBackspace(std::string_view edit) override
-    {
-        auto* box = focused<QLineEdit>(edit);
-        box->end(false);
-        QTest::keyClick(box, Qt::Key_Backspace);
-    }
-
-    void paste(std::string_view edit, std::string_view text) override
-    {
-        QApplication::clipboard()->setText(qText(text));
-        auto* box = focused<QLineEdit>(edit);
-        QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
-    }
-
-    std::string text(std::string_view control) override
-    {
-        auto* widget = find<QWidget>(control);
-        if (auto* label = qobject_cast<QLabel*>(widget))
-            return utf8(label->text());
-        if (auto* edit = qobject_cast<QLineEdit*>(widget))
-            return utf8(edit->text());
-        ADD_FAILURE() << control << " shows no text";
-        return {};
-    }
-
-    std::vector<std::string> entries(std::string_view list) override { return rows(list, false); }
-    std::vector<std::string> checkedEntries(std::string_view list) override { return rows(list, true); }
-
-    std::vector<std::string> logLines() override
-    {
-        const QString text = find<QPlainTextEdit>("log")->toPlainText();
-        std::vector<std::string> lines;
-        if (!text.isEmpty()) {
-            for (const auto& line : text.split(QLatin1Char('\n')))
-                lines.push_back(utf8(line));
-        }
-        return lines;
-    }
-
-    std::string selectedLeftEntry() override
-    {
-        const auto selected = find<QAbstractItemView>("catalogue")->selectionModel()->selectedIndexes();
-        if (selected.size() > 1)
-            ADD_FAILURE() << selected.size() << " entries selected";
-        return selected.isEmpty() ? std::string() : utf8(selected.front().data().toString());
-    }
-
-    bool entryInView(std::string_view list, std::string_view entry) override
-    {
-        auto* view = find<QAbstractItemView>(list);
-        return view->viewport()->rect().contains(view->visualRect(indexOf(view, entry)));
-    }
-
-    std::string focusedControl() override
-    {
-        const QWidget* focus = m_form->focusWidget();
-        return focus ? utf8(focus->objectName()) : std::string();
-    }
-
-    std::string selectedText(std::string_view edit) override { return utf8(find<QLineEdit>(edit)->selectedText()); }
-
-    std::vector<std::filesystem::path> openedFiles() override { return m_shell ? m_shell->opened : std::vector<std::filesystem::path>{}; }
-
-    void answerNextFileDialog(std::string path) override { m_fileAnswers.push_back(std::move(path)); }
-
-    // Accessibility
-    std::string accessibleName(std::string_view control, std::string_view entry) override
-    {
-        return utf8(accessible(control, entry)->text(QAccessible::Name));
-    }
-    std::string accessibleDescription(std::string_view control, std::string_view entry) override
-    {
-        return utf8(accessible(control, entry)->text(QAccessible::Description));
-    }
-    std::vector<std::string> takeAnnouncements() override
-    {
-        QCoreApplication::processEvents();
-        return std::exchange(m_announced, {});
-    }
-
-    std::vector<std::string> takeMessages() override { return std::exchange(m_messages, {}); }
-
-    // Keys on a list or button, and the window on screen.
-    void press(std::string_view control, Key key) override
-    {
-        static constexpr std::pair<Key, Qt::Key> kKeys[] = {{Key::Up, Qt::Key_Up}, {Key::Down, Qt::Key_Down},
-            {Key::Home, Qt::Key_Home}, {Key::End, Qt::Key_End}, {Key::PageUp, Qt::Key_PageUp},
-            {Key::PageDown, Qt::Key_PageDown}, {Key::Space, Qt::Key_Space}};
-        const auto found = std::find_if(std::begin(kKeys), std::end(kKeys), [key](const auto& k) { return k.first == key; });
-        QTest::keyClick(withFocus(control), found->second);
-    }
-
-    void typeOnList(std::string_view list, std::string_view letters) override
-    {
-        auto* view = withFocus(list);
-        // Past the pause after which the list starts a new search.
-        if (m_lastTypeAhead.isValid() && m_lastTypeAhead.elapsed() <= QApplication::keyboardInputInterval())
-            QTest::qWait(QApplication::keyboardInputInterval() - static_cast<int>(m_lastTypeAhead.elapsed()) + 100);
-        QTest::keyClicks(view, qText(letters));
-        m_lastTypeAhead.start();
-    }
-
-    std::string currentEntry(std::string_view list) override
-    {
-        return utf8(find<QAbstractItemView>(list)->currentIndex().data().toString());
-    }
-
-    bool shown() override { return m_form && m_form->isVisible(); }
-
-private:
-    void stopListening()
-    {
-        if (announced != &m_announced)
-            return;
-        QAccessible::installUpdateHandler(bridge);
-        bridge = nullptr;
-        announced = nullptr;
-        if (QPlatformAccessibility* platform = platformAccessibility())
-            platform->setActive(false);
-    }
-
-    QAccessibleInterface* accessible(std::string_view control, std::string_view entry) const
-    {
-        QWidget* widget = control.empty() ? static_cast<QWidget*>(m_form.get()) : find<QWidget>(control);
-        QAccessibleInterface* object = QAccessible::queryAccessibleInterface(widget);
-        if (object && !entry.empty()) {
-            auto* view = qobject_cast<QAbstractItemView*>(widget);
-            const QModelIndex index = view ? indexOf(view, entry) : QModelIndex();
-            QAccessibleTableInterface* table = object->tableInterface();
-            object = index.isValid() && table ? table->cellAt(index.row(), 0) : nullptr;
-        }
-        if (!object)
-            throw std::runtime_error("nothing accessible for " + std::string(control) + " " + std::string(entry));
-        return object;
-    }
-
-    template <typename T>
-    T* find(std::string_view name) const
-    {
-        auto* control = m_form->findChild<T*>(qText(name));
-        if (!control)
-            throw std::runtime_error("no control " + std::string(name));
-        return control;
-    }
-
-    // The user clicks into an edit before typing into it.
-    template <typename T>
-    T* focused(std::string_view name) const
-    {
-        auto* control = find<T>(name);
-        QTest::mouseClick(control, Qt::LeftButton);
-        return control;
-    }
-
-    QWidget* withFocus(std::string_view name) const
-    {
-        auto* control = find<QWidget>(name);
-        if (!control->hasFocus())
-            control->setFocus(Qt::OtherFocusReason);
-        EXPECT_TRUE(control->hasFocus()) << name;
-        return control;
-    }
-
-    static QModelIndex indexOf(QAbstractItemView* view, std::string_view entry)
-    {
-        const auto* model = view->model();
-        for (int row = 0; row < model->rowCount(); ++row) {
-            if (model->index(row, 0).data().toString() == qText(entry))
-                return model->index(row, 0);
-        }
-        return {};
-    }
-
-    std::vector<std::string> rows(std::string_view list, bool checkedOnly) const
-    {
-        const auto* model = find<QAbstractItemView>(list)->model();
-        std::vector<std::string> texts;
-        for (int row = 0; row < model->rowCount(); ++row) {
-            const QModelIndex index = model->index(row, 0);
-            if (!checkedOnly || index.data(Qt::CheckStateRole).toInt() == Qt::Checked)
-                texts.push_back(utf8(index.data().toString()));
-        }
-        return texts;
-    }
-
-    std::shared_ptr<testing_support::RecordingShell> m_shell;
-    std::unique_ptr<ui::MainWindow> m_form;
-    std::deque<std::string> m_fileAnswers;
-    std::vector<std::string> m_messages;
-    std::vector<std::string> m_announced;
-    QElapsedTimer m_lastTypeAhead;
-};
 
 } // namespace
 
+QtDriver::~QtDriver()
+{
+    stopListening();
+}
+
+void QtDriver::listen()
+{
+    if (m_listening)
+        return;
+    // Qt tells assistive technology nothing until it is switched on, and off
+    // screen only the platform's private interface can do that.
+    if (!QAccessible::isActive()) {
+        if (QPlatformAccessibility* platform = platformAccessibility())
+            platform->setActive(true);
+        m_switchedOn = true;
+    }
+    EXPECT_TRUE(QAccessible::isActive()) << "accessibility cannot be switched on";
+    bridge = QAccessible::installUpdateHandler(hear);
+    announced = &m_announced;
+    m_listening = true;
+}
+
+void QtDriver::stopListening()
+{
+    if (!m_listening)
+        return;
+    QAccessible::installUpdateHandler(bridge);
+    bridge = nullptr;
+    announced = nullptr;
+    m_listening = false;
+    if (m_switchedOn) {
+        if (QPlatformAccessibility* platform = platformAccessibility())
+            platform->setActive(false);
+    }
+    m_switchedOn = false;
+}
+
+QAccessibleInterface* QtDriver::accessible(std::string_view control, std::string_view entry) const
+{
+    QWidget* widget = control.empty() ? static_cast<QWidget*>(m_form.get()) : find<QWidget>(control);
+    QAccessibleInterface* object = widget ? QAccessible::queryAccessibleInterface(widget) : nullptr;
+    if (object && !entry.empty()) {
+        auto* view = qobject_cast<QAbstractItemView*>(widget);
+        const QModelIndex index = view ? indexOf(view, entry) : QModelIndex();
+        QAccessibleTableInterface* table = object->tableInterface();
+        object = index.isValid() && table ? table->cellAt(index.row(), 0) : nullptr;
+    }
+    if (!object)
+        throw std::runtime_error("nothing accessible for " + std::string(control) + " " + std::string(entry));
+    return object;
+}
+
+std::string QtDriver::accessibleName(std::string_view control, std::string_view entry)
+{
+    return utf8(accessible(control, entry)->text(QAccessible::Name));
+}
+
+std::string QtDriver::accessibleDescription(std::string_view control, std::string_view entry)
+{
+    return utf8(accessible(control, entry)->text(QAccessible::Description));
+}
+
+std::vector<std::string> QtDriver::takeAnnouncements()
+{
+    QCoreApplication::processEvents();
+    return std::exchange(m_announced, {});
+}
+
+} // namespace qt_test
+
 std::unique_ptr<behaviour::WindowDriver> behaviour::makeDriver()
 {
-    return std::make_unique<QtDriver>();
+    return std::make_unique<qt_test::QtDriver>(true);
 }

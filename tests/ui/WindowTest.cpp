@@ -1,6 +1,8 @@
 #include "FormFixture.h"
 
 #include "catalogue/Catalogue.h"
+#include "support/Bytes.h"
+#include "support/Wait.h"
 
 #include <QTest>
 
@@ -137,11 +139,30 @@ TEST_F(Window, BrowseFillsTheEditOrLeavesItOnCancel)
 TEST_F(Window, LogButtonClearsTheLog)
 {
     createForm();
-    auto* memo = find<QPlainTextEdit>("log");
-    memo->appendPlainText("Nodes: {DE}");
-    memo->appendPlainText("Nodes: 0");
+    const auto torrc = dir / "torrc";
+    const auto marker = dir / "browser-started";
+    enterText("executable", QString::fromStdString(makeBrowser(marker).string()));
+    enterText("configuration", QString::fromStdString(torrc.string()));
+    // Each line made by a Start the user presses, with a browser made here.
+    const auto start = [&] {
+        testing_support::writeBytes(torrc, "ExitNodes {US}\n");
+        std::filesystem::remove(marker);
+        click("start");
+        ASSERT_TRUE(testing_support::waitForFile(marker));
+    };
+    start();
+    clickCheck("catalogue", "DE = Germany");
+    click("addChecked");
+    start();
+    ASSERT_EQ(logLines(), (QStringList{"Nodes: 0", "Nodes: {DE}"}));
+    ASSERT_TRUE(messages.isEmpty()) << messages.join("; ").toStdString();
+
     click("clearLog");
-    EXPECT_TRUE(memo->toPlainText().isEmpty());
+    EXPECT_TRUE(find<QPlainTextEdit>("log")->toPlainText().isEmpty());
+
+    // Cleared behind the screen as well: the next Start shows its line alone.
+    start();
+    EXPECT_EQ(logLines(), QStringList{"Nodes: {DE}"});
 }
 
 } // namespace

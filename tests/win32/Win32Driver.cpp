@@ -3,6 +3,7 @@
 #include "win32/Controls.h"
 #include "win32/WideText.h"
 
+#include "relays/ExitCounts.h"
 #include "torrc/StartCommand.h"
 
 #include <gtest/gtest.h>
@@ -108,6 +109,7 @@ void Win32Driver::open(const std::filesystem::path& settingsFolder, Options opti
         options.shell = m_shell;
     }
     services.shell = std::move(options.shell);
+    services.readExitCounts = exitCountReader();
     m_window = std::make_unique<win32::MainWindow>(std::move(services), std::move(prompts));
     m_window->show();
     pump();
@@ -502,6 +504,70 @@ std::string Win32Driver::accessibleName(std::string_view control, std::string_vi
 std::string Win32Driver::accessibleDescription(std::string_view control, std::string_view entry)
 {
     return accessibleText(control, entry, true);
+// Exit counts.
+
+// What the list is told while the pointer rests on the row: a list without
+// info tips asks for none.
+std::string Win32Driver::hoverTip(std::string_view list, std::string_view entry)
+{
+    HWND box = control(list);
+    if (!(ListView_GetExtendedListViewStyle(box) & LVS_EX_INFOTIP))
+        return {};
+    wchar_t text[INFOTIPSIZE] = {};
+    NMLVGETINFOTIPW request = {};
+    request.hdr = {box, static_cast<UINT_PTR>(::GetDlgCtrlID(box)), LVN_GETINFOTIPW};
+    request.pszText = text;
+    request.cchTextMax = INFOTIPSIZE;
+    request.iItem = rowOf(list, entry);
+    ::SendMessageW(m_window->handle(), WM_NOTIFY, request.hdr.idFrom, reinterpret_cast<LPARAM>(&request));
+    return win32::utf8(text);
+}
+
+// Asked as the list paints: once for the whole list, then, only if the window
+// wants them, once per row, whose text colour the window may set.
+bool Win32Driver::dimmed(std::string_view list, std::string_view entry)
+{
+    HWND box = control(list);
+    NMLVCUSTOMDRAW draw = {};
+    draw.nmcd.hdr = {box, static_cast<UINT_PTR>(::GetDlgCtrlID(box)), NM_CUSTOMDRAW};
+    draw.nmcd.dwDrawStage = CDDS_PREPAINT;
+    const auto send = [&] {
+        return ::SendMessageW(m_window->handle(), WM_NOTIFY, draw.nmcd.hdr.idFrom, reinterpret_cast<LPARAM>(&draw));
+    };
+    if (!(send() & CDRF_NOTIFYITEMDRAW))
+        return false;
+    draw.nmcd.dwDrawStage = CDDS_ITEMPREPAINT;
+    draw.nmcd.dwItemSpec = static_cast<DWORD_PTR>(rowOf(list, entry));
+    draw.clrText = CLR_DEFAULT;
+    send();
+    return draw.clrText == ::GetSysColor(COLOR_GRAYTEXT);
+}
+
+bool Win32Driver::waitFor(const std::function<bool()>& done, std::chrono::milliseconds timeout)
+{
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!done()) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0)
+            return false;
+        // What `done` waits for may come from another thread without a message.
+        const auto slice = std::min<long long>(left.count(), 20);
+        ::MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>(slice), QS_ALLINPUT);
+        pump();
+    }
+    return true;
+}
+
+window::ExitCountsReader Win32Driver::exitCountReader()
+{
+    auto gate = std::exchange(m_exitCountGate, {});
+    if (!gate)
+        return {};
+    return [gate = std::move(gate)](const std::filesystem::path& torrc, const std::filesystem::path& geoip) {
+        gate();
+        return relays::readExitCounts(torrc, geoip);
+    };
 }
 
 } // namespace native_test

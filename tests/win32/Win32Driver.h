@@ -113,6 +113,18 @@ private:
     HWINEVENTHOOK m_hook = nullptr;
     bool m_comStarted = false;
     std::vector<std::string> m_announced;
+
+    // Exit counts.
+public:
+    std::string hoverTip(std::string_view list, std::string_view entry) override;
+    bool dimmed(std::string_view list, std::string_view entry) override;
+    bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds timeout) override;
+    void gateExitCountReads(std::function<void()> gate) override { m_exitCountGate = std::move(gate); }
+
+private:
+    // What the next window reads Tor's files with: the program's reader, after the gate.
+    window::ExitCountsReader exitCountReader();
+    std::function<void()> m_exitCountGate;
 };
 
 // Waits on another thread for a dialog titled "Quellmark" of this process

@@ -7,9 +7,9 @@
 #include "win32/Dpi.h"
 #include "win32/WideText.h"
 
-#include <cmath>
 #include <cstdlib>
 #include <string>
+#include <utility>
 
 #include <commctrl.h>
 
@@ -22,40 +22,55 @@ struct Expected {
     const char* name;
     const wchar_t* className;
     RECT place; // left, top, right, bottom at 96 DPI
+    // At 144 DPI, worked out by hand: each of left, top, width and height
+    // times 1.5, a half rounded up.
+    RECT placeAt144;
     const char* text; // a label's or button's text, an edit's prompt
     const char* hint;
 };
 
 const Expected kExpected[] = {
-    {"checkedSummary", L"Static", {8, 6, 257, 23}, "Select: 0", ""},
-    {"catalogue", L"SysListView32", {8, 24, 257, 273}, "", ""},
-    {"filter", L"Edit", {8, 275, 257, 297}, "Filter", ""},
-    {"addChecked", L"Button", {264, 24, 289, 129}, ">", "Move right"},
-    {"removeChecked", L"Button", {264, 136, 289, 241}, "<", "Move left"},
-    {"clearChoice", L"Button", {264, 248, 289, 297}, "-", "Clear nodes"},
-    {"chosenCount", L"Static", {296, 6, 361, 23}, "Nodes: 0", ""},
-    {"chosen", L"SysListView32", {296, 24, 545, 297}, "", ""},
-    {"logTitle", L"Static", {552, 6, 577, 23}, "Log", ""},
-    {"clearLog", L"Button", {776, 11, 801, 22}, "-", "Clear log"},
-    {"log", L"Edit", {552, 24, 801, 297}, "", ""},
-    {"executable", L"Edit", {8, 304, 513, 326}, "Path to firefox.exe", ""},
-    {"browseExecutable", L"Button", {520, 304, 545, 326}, "...", "Browse for firefox.exe"},
-    {"configuration", L"Edit", {8, 333, 513, 355}, "Path to torrc", ""},
-    {"browseConfiguration", L"Button", {520, 333, 545, 355}, "...", "Browse for torrc"},
-    {"start", L"Button", {552, 304, 801, 355}, "Start", ""},
+    {"checkedSummary", L"Static", {8, 6, 257, 23}, {12, 9, 386, 35}, "Select: 0", ""},
+    {"catalogue", L"SysListView32", {8, 24, 257, 273}, {12, 36, 386, 410}, "", ""},
+    {"filter", L"Edit", {8, 275, 257, 297}, {12, 413, 386, 446}, "Filter", ""},
+    {"addChecked", L"Button", {264, 24, 289, 129}, {396, 36, 434, 194}, ">", "Move right"},
+    {"removeChecked", L"Button", {264, 136, 289, 241}, {396, 204, 434, 362}, "<", "Move left"},
+    {"clearChoice", L"Button", {264, 248, 289, 297}, {396, 372, 434, 446}, "-", "Clear nodes"},
+    {"chosenCount", L"Static", {296, 6, 361, 23}, {444, 9, 542, 35}, "Nodes: 0", ""},
+    {"chosen", L"SysListView32", {296, 24, 545, 297}, {444, 36, 818, 446}, "", ""},
+    {"logTitle", L"Static", {552, 6, 577, 23}, {828, 9, 866, 35}, "Log", ""},
+    {"clearLog", L"Button", {776, 11, 801, 22}, {1164, 17, 1202, 34}, "-", "Clear log"},
+    {"log", L"Edit", {552, 24, 801, 297}, {828, 36, 1202, 446}, "", ""},
+    {"executable", L"Edit", {8, 304, 513, 326}, {12, 456, 770, 489}, "Path to firefox.exe", ""},
+    {"browseExecutable", L"Button", {520, 304, 545, 326}, {780, 456, 818, 489}, "...", "Browse for firefox.exe"},
+    {"configuration", L"Edit", {8, 333, 513, 355}, {12, 500, 770, 533}, "Path to torrc", ""},
+    {"browseConfiguration", L"Button", {520, 333, 545, 355}, {780, 500, 818, 533}, "...", "Browse for torrc"},
+    {"start", L"Button", {552, 304, 801, 355}, {828, 456, 1202, 533}, "Start", ""},
 };
 
-// Rounded as the system rounds a DPI scaling: half away from zero.
-int scaledBy(int dips, UINT dpi)
+// Each label sits above the list it names, at the list's left edge.
+const std::pair<const char*, const char*> kLabelsAbove[] = {
+    {"checkedSummary", "catalogue"}, {"chosenCount", "chosen"}, {"logTitle", "log"}};
+
+// The client area at the DPIs the tests run at.
+SIZE expectedClient(UINT dpi)
 {
-    return static_cast<int>(std::lround(dips * static_cast<double>(dpi) / 96.0));
+    if (dpi == 96)
+        return {809, 363};
+    if (dpi == 144)
+        return {1214, 545};
+    ADD_FAILURE() << "no expected layout at " << dpi << " DPI";
+    return {};
 }
 
-RECT scaledRect(const RECT& place, UINT dpi)
+RECT expectedPlace(const Expected& control, UINT dpi)
 {
-    const int left = scaledBy(place.left, dpi);
-    const int top = scaledBy(place.top, dpi);
-    return {left, top, left + scaledBy(place.right - place.left, dpi), top + scaledBy(place.bottom - place.top, dpi)};
+    if (dpi == 96)
+        return control.place;
+    if (dpi == 144)
+        return control.placeAt144;
+    ADD_FAILURE() << "no expected layout at " << dpi << " DPI";
+    return {};
 }
 
 std::string describe(const RECT& r)
@@ -114,6 +129,32 @@ LOGFONTW fontOf(HWND control)
     return font;
 }
 
+// What holds at any scale: every control inside the client area, none
+// overlapping another, each label above its list.
+void expectSoundLayout(const Win32Driver& w, HWND main)
+{
+    RECT client = {};
+    ::GetClientRect(main, &client);
+    for (std::size_t i = 0; i < std::size(kExpected); ++i) {
+        const RECT place = w.clientRect(kExpected[i].name);
+        RECT inside = {};
+        ::IntersectRect(&inside, &place, &client);
+        EXPECT_TRUE(::EqualRect(&inside, &place)) << kExpected[i].name << " " << describe(place);
+        for (std::size_t j = i + 1; j < std::size(kExpected); ++j) {
+            const RECT other = w.clientRect(kExpected[j].name);
+            RECT overlap = {};
+            EXPECT_FALSE(::IntersectRect(&overlap, &place, &other))
+                << kExpected[i].name << " overlaps " << kExpected[j].name << " at " << describe(overlap);
+        }
+    }
+    for (const auto& [label, list] : kLabelsAbove) {
+        const RECT above = w.clientRect(label);
+        const RECT below = w.clientRect(list);
+        EXPECT_LE(above.bottom, below.top) << label;
+        EXPECT_EQ(above.left, below.left) << label;
+    }
+}
+
 UINT expectedDpi()
 {
     const char* dpi = std::getenv("QUELLMARK_EXPECTED_DPI");
@@ -134,8 +175,9 @@ TEST_F(Window, HasEveryControlAtItsPlaceWithItsTextPromptAndHint)
     ASSERT_EQ(dpi, expectedDpi());
     RECT client = {};
     ::GetClientRect(main, &client);
-    EXPECT_EQ(client.right, scaledBy(809, dpi));
-    EXPECT_EQ(client.bottom, scaledBy(363, dpi));
+    EXPECT_EQ(client.right, expectedClient(dpi).cx);
+    EXPECT_EQ(client.bottom, expectedClient(dpi).cy);
+    expectSoundLayout(w, main);
 
     HWND tooltip = tooltipOf(main);
     ASSERT_NE(tooltip, nullptr);
@@ -144,7 +186,7 @@ TEST_F(Window, HasEveryControlAtItsPlaceWithItsTextPromptAndHint)
         ASSERT_NE(child, nullptr) << c.name;
         EXPECT_EQ(::GetParent(child), main) << c.name;
         EXPECT_EQ(className(child), c.className) << c.name;
-        EXPECT_EQ(describe(w.clientRect(c.name)), describe(scaledRect(c.place, dpi))) << c.name;
+        EXPECT_EQ(describe(w.clientRect(c.name)), describe(expectedPlace(c, dpi))) << c.name;
         EXPECT_EQ(hintOf(tooltip, main, child), c.hint) << c.name;
         if (className(child) == L"Edit" && std::string_view(c.name) != "log") {
             EXPECT_EQ(cueBanner(child), c.text) << c.name;
@@ -208,11 +250,12 @@ TEST_F(Window, MovedToAMonitorOfAnotherDpiItIsLaidOutAgainAtThatScale)
     w.pump();
 
     for (const auto& c : kExpected)
-        EXPECT_EQ(describe(w.clientRect(c.name)), describe(scaledRect(c.place, after))) << c.name;
+        EXPECT_EQ(describe(w.clientRect(c.name)), describe(expectedPlace(c, after))) << c.name;
     RECT client = {};
     ::GetClientRect(main, &client);
-    EXPECT_EQ(client.right, scaledBy(809, after));
-    EXPECT_EQ(client.bottom, scaledBy(363, after));
+    EXPECT_EQ(client.right, expectedClient(after).cx);
+    EXPECT_EQ(client.bottom, expectedClient(after).cy);
+    expectSoundLayout(w, main);
     RECT frame = {};
     ::GetWindowRect(main, &frame);
     EXPECT_EQ(frame.left, 40);

@@ -19,6 +19,7 @@ window::MainForm& LayerFixture::open(window::Services with)
     form.reset();
     form = std::make_unique<window::MainForm>(view, std::move(with));
     view.form = form.get();
+    view.drawAll();
     form->open();
     return *form;
 }
@@ -38,6 +39,15 @@ void LayerFixture::click(List list, std::string_view entry)
         }
     }
     ADD_FAILURE() << "no entry " << entry;
+}
+
+void LayerFixture::type(window::Field field, const std::string& text)
+{
+    view.typed(field, text);
+    if (field == window::Field::Filter)
+        form->filterTyped(text);
+    else
+        form->pathEdited(field, text);
 }
 
 void LayerFixture::moveRight(const std::vector<std::string>& chosen)
@@ -69,6 +79,17 @@ std::string LayerFixture::selected() const
 {
     const auto row = form->catalogueSelection();
     return row ? std::string(form->entry(List::Catalogue, *row)) : "none";
+}
+
+testing::AssertionResult LayerFixture::viewShowsTheLayer() const
+{
+    const auto stale = view.staleParts();
+    if (stale.empty())
+        return testing::AssertionSuccess();
+    auto failure = testing::AssertionFailure();
+    for (const auto& part : stale)
+        failure << part << "; ";
+    return failure;
 }
 
 } // namespace window_test

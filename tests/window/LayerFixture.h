@@ -32,10 +32,17 @@ protected:
 
     // Turns the entry's check over, as a click on its check box does.
     void click(window::List list, std::string_view entry);
+    // Types `text` over a field's text, as the user does: the control shows
+    // it, then the layer hears of it.
+    void type(window::Field field, const std::string& text);
     void moveRight(const std::vector<std::string>& entries);
     std::vector<std::string> entries(window::List list) const;
     std::vector<std::string> checkedEntries(window::List list) const;
     std::string selected() const;
+
+    // Whether the view shows all the layer holds: every change reached it,
+    // and every check that changed lies in a range it was told of.
+    testing::AssertionResult viewShowsTheLayer() const;
 };
 
 } // namespace window_test

@@ -17,14 +17,6 @@ protected:
     void SetUp() override { open(); }
 };
 
-// The notice for left rows first..last, named by their entries.
-std::string leftChecks(std::string_view first, std::string_view last)
-{
-    const auto& all = catalogue::entries();
-    const auto row = [&](std::string_view entry) { return std::to_string(std::find(all.begin(), all.end(), entry) - all.begin()); };
-    return "checks catalogue " + row(first) + '-' + row(last);
-}
-
 TEST_F(NodeLists, StartsWithTheCatalogueAndNothingChosen)
 {
     ASSERT_EQ(form->count(List::Catalogue), catalogue::kEntryCount);
@@ -42,33 +34,38 @@ TEST_F(NodeLists, StartsWithTheCatalogueAndNothingChosen)
     EXPECT_TRUE(view.messages.empty());
 }
 
-TEST_F(NodeLists, EachCheckRepaintsItsRowAndSetsTheSummaryInListOrder)
+TEST_F(NodeLists, EachCheckIsShownWithTheSummaryInListOrder)
 {
     struct Case {
         Strings clicks; // a second click clears the check
+        Strings shownChecked;
         std::string summary;
     };
     const Case cases[] = {
-        {{"DE = Germany"}, "Select: DE"},
-        {{"DE = Germany", "AD = Andorra"}, "Select: AD, DE"},
-        {{"ZW = Zimbabwe", "NL = Netherlands", "AD = Andorra"}, "Select: AD, NL, ZW"},
-        {{"DE = Germany", "AD = Andorra", "DE = Germany"}, "Select: AD"},
-        {{"DE = Germany", "DE = Germany"}, "Select: 0"},
+        {{"DE = Germany"}, {"DE = Germany"}, "Select: DE"},
+        {{"DE = Germany", "AD = Andorra"}, {"AD = Andorra", "DE = Germany"}, "Select: AD, DE"},
+        {{"ZW = Zimbabwe", "NL = Netherlands", "AD = Andorra"}, {"AD = Andorra", "NL = Netherlands", "ZW = Zimbabwe"},
+            "Select: AD, NL, ZW"},
+        {{"DE = Germany", "AD = Andorra", "DE = Germany"}, {"AD = Andorra"}, "Select: AD"},
+        {{"DE = Germany", "DE = Germany"}, {}, "Select: 0"},
     };
     for (const auto& c : cases) {
         form->clearChoice();
-        view.take();
         for (const auto& entry : c.clicks)
             click(List::Catalogue, entry);
-        EXPECT_EQ(form->summaryText(Summary::Checked), c.summary) << c.clicks.size();
-        const auto calls = view.take();
-        ASSERT_EQ(calls.size(), 2 * c.clicks.size());
-        EXPECT_EQ(calls[0].rfind("checks catalogue ", 0), 0u) << calls[0];
-        EXPECT_EQ(calls.back(), "summary checked: " + c.summary);
+        EXPECT_EQ(view.shownChecked(List::Catalogue), c.shownChecked) << c.summary;
+        EXPECT_EQ(view.screen.checkedSummary, c.summary);
+        EXPECT_TRUE(viewShowsTheLayer()) << c.summary;
     }
     // A check set to what it already is changes nothing.
+    click(List::Catalogue, "DE = Germany");
+    const auto shown = view.screen;
+    const auto& all = catalogue::entries();
+    const auto germany = static_cast<std::size_t>(std::find(all.begin(), all.end(), "DE = Germany") - all.begin());
     form->setChecked(List::Catalogue, 0, false);
-    EXPECT_TRUE(view.take().empty());
+    form->setChecked(List::Catalogue, germany, true);
+    EXPECT_EQ(view.screen, shown);
+    EXPECT_TRUE(viewShowsTheLayer());
 }
 
 TEST_F(NodeLists, AddCheckedAddsNewEntriesInOrderAndClearsEveryCheckAtOnce)
@@ -77,27 +74,30 @@ TEST_F(NodeLists, AddCheckedAddsNewEntriesInOrderAndClearsEveryCheckAtOnce)
         Strings before;
         Strings checked;
         Strings after;
-        Strings calls;
     };
     const Case cases[] = {
-        {{}, {"NL = Netherlands", "DE = Germany"}, {"DE = Germany", "NL = Netherlands"},
-            {"chosen entries", leftChecks("DE = Germany", "NL = Netherlands"), "summary checked: Select: 0", "summary chosen: Nodes: 2"}},
-        {{"DE = Germany"}, {"DE = Germany", "AD = Andorra"}, {"AD = Andorra", "DE = Germany"},
-            {"chosen entries", leftChecks("AD = Andorra", "DE = Germany"), "summary checked: Select: 0", "summary chosen: Nodes: 2"}},
-        {{"DE = Germany"}, {"DE = Germany"}, {"DE = Germany"}, {leftChecks("DE = Germany", "DE = Germany"), "summary checked: Select: 0",
-                                                                   "summary chosen: Nodes: 1"}},
-        {{"SE = Sweden"}, {}, {"SE = Sweden"}, {"summary chosen: Nodes: 1"}},
+        {{}, {"NL = Netherlands", "DE = Germany"}, {"DE = Germany", "NL = Netherlands"}},
+        {{"DE = Germany"}, {"DE = Germany", "AD = Andorra"}, {"AD = Andorra", "DE = Germany"}},
+        {{"DE = Germany"}, {"DE = Germany"}, {"DE = Germany"}},
+        {{"SE = Sweden"}, {}, {"SE = Sweden"}},
+        // Checks far apart: every row between the first and the last is shown
+        // as it is, not only the two ends.
+        {{"CH = Switzerland"}, {"AD = Andorra", "CH = Switzerland", "NL = Netherlands", "ZW = Zimbabwe"},
+            {"AD = Andorra", "CH = Switzerland", "NL = Netherlands", "ZW = Zimbabwe"}},
     };
     for (const auto& c : cases) {
         form->clearChoice();
         moveRight(c.before);
         for (const auto& entry : c.checked)
             click(List::Catalogue, entry);
-        view.take();
+        ASSERT_EQ(view.shownChecked(List::Catalogue).size(), c.checked.size());
         form->addChecked();
-        EXPECT_EQ(entries(List::Chosen), c.after);
-        EXPECT_EQ(view.take(), c.calls);
-        EXPECT_TRUE(checkedEntries(List::Catalogue).empty());
+        EXPECT_EQ(view.screen.chosen, c.after);
+        EXPECT_TRUE(view.shownChecked(List::Catalogue).empty());
+        EXPECT_TRUE(view.shownChecked(List::Chosen).empty());
+        EXPECT_EQ(view.screen.checkedSummary, "Select: 0");
+        EXPECT_EQ(view.screen.chosenCount, "Nodes: " + std::to_string(c.after.size()));
+        EXPECT_TRUE(viewShowsTheLayer()) << c.after.size();
     }
 }
 
@@ -119,12 +119,14 @@ TEST_F(NodeLists, LeftButtonRemovesExactlyTheCheckedEntries)
         moveRight(chosen);
         for (const auto& entry : c.checked)
             click(List::Chosen, entry);
+        EXPECT_EQ(view.shownChecked(List::Chosen), c.checked);
         // Checks on the right are theirs alone: the summary does not follow them.
-        EXPECT_EQ(form->summaryText(Summary::Checked), "Select: 0");
+        EXPECT_EQ(view.screen.checkedSummary, "Select: 0");
         form->removeChecked();
-        EXPECT_EQ(entries(List::Chosen), c.remaining);
-        EXPECT_TRUE(checkedEntries(List::Chosen).empty());
-        EXPECT_EQ(form->summaryText(Summary::Chosen), "Nodes: " + std::to_string(c.remaining.size()));
+        EXPECT_EQ(view.screen.chosen, c.remaining);
+        EXPECT_TRUE(view.shownChecked(List::Chosen).empty());
+        EXPECT_EQ(view.screen.chosenCount, "Nodes: " + std::to_string(c.remaining.size()));
+        EXPECT_TRUE(viewShowsTheLayer()) << c.remaining.size();
     }
 }
 
@@ -133,26 +135,28 @@ TEST_F(NodeLists, ClearChoiceResetsTheChoiceButKeepsPathsAndLog)
     const std::string torrc = platform::utf8FromPath(dir / "torrc");
     testing_support::writeBytes(dir / "torrc", "ExitNodes {US}\n");
     moveRight({"DE = Germany", "NL = Netherlands"});
-    form->pathEdited(window::Field::Executable, "/opt/browser");
-    form->pathEdited(window::Field::Configuration, torrc);
+    type(window::Field::Executable, "/opt/browser");
+    type(window::Field::Configuration, torrc);
     form->start();
-    ASSERT_EQ(form->logLines(), Strings{"Nodes: {DE},{NL}"});
+    ASSERT_EQ(view.screen.log, Strings{"Nodes: {DE},{NL}"});
     click(List::Catalogue, "SE = Sweden");
     click(List::Chosen, "DE = Germany");
-    form->filterTyped("swe");
-    view.take();
+    type(window::Field::Filter, "swe");
+    ASSERT_EQ(view.screen.selection, form->catalogueSelection());
+    ASSERT_TRUE(view.screen.selection.has_value());
 
     form->clearChoice();
 
-    EXPECT_EQ(view.take(), (Strings{"chosen entries", leftChecks("SE = Sweden", "SE = Sweden"), "summary checked: Select: 0",
-                               "selection none", "field Filter: ", "summary checked: Select: 0", "summary chosen: Nodes: 0"}));
-    EXPECT_TRUE(entries(List::Chosen).empty());
-    EXPECT_TRUE(checkedEntries(List::Catalogue).empty());
-    EXPECT_EQ(selected(), "none");
-    EXPECT_EQ(form->fieldText(window::Field::Filter), "");
-    EXPECT_EQ(form->fieldText(window::Field::Executable), "/opt/browser");
-    EXPECT_EQ(form->fieldText(window::Field::Configuration), torrc);
-    EXPECT_EQ(form->logLines(), Strings{"Nodes: {DE},{NL}"});
+    EXPECT_TRUE(view.screen.chosen.empty());
+    EXPECT_TRUE(view.shownChecked(List::Catalogue).empty());
+    EXPECT_EQ(view.screen.selection, std::nullopt);
+    EXPECT_EQ(view.screen.filter, "");
+    EXPECT_EQ(view.screen.checkedSummary, "Select: 0");
+    EXPECT_EQ(view.screen.chosenCount, "Nodes: 0");
+    EXPECT_EQ(view.screen.executable, "/opt/browser");
+    EXPECT_EQ(view.screen.configuration, torrc);
+    EXPECT_EQ(view.screen.log, Strings{"Nodes: {DE},{NL}"});
+    EXPECT_TRUE(viewShowsTheLayer());
 }
 
 } // namespace

@@ -11,7 +11,6 @@ namespace {
 using testing_support::readBytes;
 using testing_support::writeBytes;
 using window::Field;
-using window::Summary;
 using window::List;
 using Strings = std::vector<std::string>;
 
@@ -31,67 +30,73 @@ protected:
 
 TEST_F(Start, RunsTheStartRoadAndAppliesItsOutcome)
 {
+    using Focus = window_test::Screen::Focus;
     struct Case {
         const char* name;
         std::string executable, configuration;
         bool shellFails;
         std::string message; // its start; "" = none
-        Strings calls;
+        std::optional<Focus> focus; // none: left where it was
         std::string torrcAfter;
         Strings log;
     };
     const std::string rewritten = "# generated\r\nExitNodes {DE},{NL}\r\n";
     const Case cases[] = {
-        {"both paths empty", "", "", false, "Missing path to: firefox.exe", {"message", "focus Executable"},
+        {"both paths empty", "", "", false, "Missing path to: firefox.exe", Focus{Field::Executable, false},
             std::string(kTorrc), {}},
-        {"torrc path empty", "/opt/browser", "", false, "Missing path to: torrc", {"message", "focus Configuration"},
+        {"torrc path empty", "/opt/browser", "", false, "Missing path to: torrc", Focus{Field::Configuration, false},
             std::string(kTorrc), {}},
         {"torrc missing", "/opt/browser", torrcText + ".missing", false, "Failed to read torrc: ",
-            {"message", "focus Configuration, all selected"}, std::string(kTorrc), {}},
+            Focus{Field::Configuration, true}, std::string(kTorrc), {}},
         {"browser fails", "/opt/browser", torrcText, true, "Failed to execute firefox.exe: no such program",
-            {"message", "focus Executable, all selected"}, rewritten, {}},
-        {"started", "/opt/browser", torrcText, false, "", {"log 1"}, rewritten, {"Nodes: {DE},{NL}"}},
+            Focus{Field::Executable, true}, rewritten, {}},
+        {"started", "/opt/browser", torrcText, false, "", std::nullopt, rewritten, {"Nodes: {DE},{NL}"}},
     };
     moveRight({"NL = Netherlands", "DE = Germany"});
     for (const auto& c : cases) {
         writeBytes(torrc, kTorrc);
         form->clearLog();
-        form->pathEdited(Field::Executable, c.executable);
-        form->pathEdited(Field::Configuration, c.configuration);
+        type(Field::Executable, c.executable);
+        type(Field::Configuration, c.configuration);
         shell->failure = c.shellFails ? std::optional(platform::Failure{"no such program"}) : std::nullopt;
         shell->opened.clear();
         view.messages.clear();
-        view.take();
+        view.screen.focus.reset();
 
         form->start();
 
-        EXPECT_EQ(view.take(), c.calls) << c.name;
         if (c.message.empty()) {
             EXPECT_TRUE(view.messages.empty()) << c.name;
         } else {
-            EXPECT_EQ(view.messages.at(0).substr(0, c.message.size()), c.message) << c.name;
+            ASSERT_EQ(view.messages.size(), 1u) << c.name;
+            EXPECT_EQ(view.messages[0].substr(0, c.message.size()), c.message) << c.name;
         }
+        EXPECT_EQ(view.screen.focus, c.focus) << c.name;
+        EXPECT_EQ(view.screen.log, c.log) << c.name;
+        EXPECT_TRUE(viewShowsTheLayer()) << c.name;
         EXPECT_EQ(readBytes(torrc), c.torrcAfter) << c.name;
         const bool reachedShell = c.shellFails || c.message.empty();
         EXPECT_EQ(shell->opened, reachedShell ? std::vector<std::filesystem::path>{"/opt/browser"}
                                               : std::vector<std::filesystem::path>{})
             << c.name;
-        EXPECT_EQ(form->logLines(), c.log) << c.name;
     }
 }
 
 TEST_F(Start, EachStartAddsALogLineUntilTheLogIsCleared)
 {
-    form->pathEdited(Field::Executable, "/opt/browser");
-    form->pathEdited(Field::Configuration, torrcText);
+    type(Field::Executable, "/opt/browser");
+    type(Field::Configuration, torrcText);
     form->start();
     moveRight({"SE = Sweden"});
     form->start();
-    EXPECT_EQ(form->logLines(), (Strings{"Nodes: 0", "Nodes: {SE}"}));
-    view.take();
+    EXPECT_EQ(view.screen.log, (Strings{"Nodes: 0", "Nodes: {SE}"}));
     form->clearLog();
-    EXPECT_TRUE(form->logLines().empty());
-    EXPECT_EQ(view.take(), Strings{"log 0"});
+    EXPECT_TRUE(view.screen.log.empty());
+    EXPECT_TRUE(viewShowsTheLayer());
+    // Cleared in the window's state too, not only on screen.
+    form->start();
+    EXPECT_EQ(view.screen.log, Strings{"Nodes: {SE}"});
+    EXPECT_TRUE(viewShowsTheLayer());
 }
 
 TEST_F(Start, BrowseAsksAtTheDefaultPlaceAndCancelLeavesTheField)
@@ -106,16 +111,15 @@ TEST_F(Start, BrowseAsksAtTheDefaultPlaceAndCancelLeavesTheField)
         {&window::MainForm::browseConfiguration, Field::Configuration, "/browse/Tor", "torrc"},
     };
     for (const auto& c : cases) {
-        form->pathEdited(c.field, "/old/path");
+        type(c.field, "/old/path");
         view.fileRequests.clear();
         view.fileAnswers = {"", "/chosen/file n\xC3\xA4me"};
-        view.take();
         (*form.*c.click)();
-        EXPECT_EQ(form->fieldText(c.field), "/old/path");
-        EXPECT_TRUE(view.take().empty());
+        EXPECT_EQ(view.screen.field(c.field), "/old/path");
+        EXPECT_TRUE(viewShowsTheLayer());
         (*form.*c.click)();
-        EXPECT_EQ(form->fieldText(c.field), "/chosen/file n\xC3\xA4me");
-        EXPECT_EQ(view.take().size(), 1u);
+        EXPECT_EQ(view.screen.field(c.field), "/chosen/file n\xC3\xA4me");
+        EXPECT_TRUE(viewShowsTheLayer());
         ASSERT_EQ(view.fileRequests.size(), 2u);
         for (const auto& request : view.fileRequests) {
             EXPECT_EQ(request.title, "Quellmark");
@@ -153,8 +157,8 @@ TEST_F(Start, AFailureInsideAHandlerIsShownAndTheWindowKeepsItsState)
         std::string message;
     };
     moveRight({"DE = Germany"});
-    form->pathEdited(Field::Executable, "/opt/browser");
-    form->pathEdited(Field::Configuration, torrcText);
+    type(Field::Executable, "/opt/browser");
+    type(Field::Configuration, torrcText);
     const Case cases[] = {
         {"shell runs out of memory", [&] { shell->onOpen = [] { throw std::bad_alloc(); }; },
             [&] { form->start(); }, "Failed to execute firefox.exe: there is not enough memory for it"},
@@ -169,29 +173,34 @@ TEST_F(Start, AFailureInsideAHandlerIsShownAndTheWindowKeepsItsState)
         EXPECT_EQ(entries(List::Chosen), Strings{"DE = Germany"}) << c.name;
         EXPECT_EQ(form->fieldText(Field::Executable), "/opt/browser") << c.name;
         EXPECT_TRUE(form->logLines().empty()) << c.name;
+        EXPECT_TRUE(viewShowsTheLayer()) << c.name;
     }
 
     auto with = services();
     with.lower = [](std::string_view) -> std::string { throw std::bad_alloc(); };
     open(with);
     view.messages.clear();
-    EXPECT_NO_THROW(form->filterTyped("de"));
+    EXPECT_NO_THROW(type(Field::Filter, "de"));
     EXPECT_EQ(view.messages, Strings{"Failed to search: out of memory"});
     EXPECT_EQ(selected(), "none");
+    EXPECT_TRUE(viewShowsTheLayer());
 }
 
 TEST_F(Start, ChoicesAndPathsSurviveAClose)
 {
     moveRight({"SE = Sweden", "AT = Austria", "IS = Iceland"});
-    form->pathEdited(Field::Executable, "/opt/browser");
-    form->pathEdited(Field::Configuration, torrcText);
+    type(Field::Executable, "/opt/browser");
+    type(Field::Configuration, torrcText);
     click(List::Catalogue, "DE = Germany");
     reopen();
-    EXPECT_EQ(entries(List::Chosen), (Strings{"AT = Austria", "IS = Iceland", "SE = Sweden"}));
-    EXPECT_EQ(form->summaryText(Summary::Chosen), "Nodes: 3");
-    EXPECT_EQ(form->summaryText(Summary::Checked), "Select: 0") << "left checks are not remembered";
-    EXPECT_EQ(form->fieldText(Field::Executable), "/opt/browser");
-    EXPECT_EQ(form->fieldText(Field::Configuration), torrcText);
+    // What open read must reach the screen, not only the layer.
+    EXPECT_EQ(view.screen.chosen, (Strings{"AT = Austria", "IS = Iceland", "SE = Sweden"}));
+    EXPECT_EQ(view.screen.chosenCount, "Nodes: 3");
+    EXPECT_EQ(view.screen.checkedSummary, "Select: 0") << "left checks are not remembered";
+    EXPECT_TRUE(view.shownChecked(List::Catalogue).empty());
+    EXPECT_EQ(view.screen.executable, "/opt/browser");
+    EXPECT_EQ(view.screen.configuration, torrcText);
+    EXPECT_TRUE(viewShowsTheLayer());
     EXPECT_TRUE(view.messages.empty());
 }
 
