@@ -504,6 +504,8 @@ std::string Win32Driver::accessibleName(std::string_view control, std::string_vi
 std::string Win32Driver::accessibleDescription(std::string_view control, std::string_view entry)
 {
     return accessibleText(control, entry, true);
+}
+
 // Exit counts.
 
 // What the list is told while the pointer rests on the row: a list without
