@@ -200,11 +200,14 @@ const Case kCases[] = {
             c.window.click("removeChecked");
             EXPECT_EQ(c.window.entries("chosen"), (Strings{"DE = Germany", "SE = Sweden"}));
             EXPECT_EQ(c.window.text("chosenCount"), "Nodes: 2");
-            c.window.clickCheck("chosen", "DE = Germany");
             c.window.clickCheck("chosen", "SE = Sweden");
+            c.window.click("removeChecked");
+            EXPECT_EQ(c.window.entries("chosen"), Strings{"DE = Germany"}) << "the last entry goes alone";
+            c.window.clickCheck("chosen", "DE = Germany");
             c.window.click("removeChecked");
             EXPECT_TRUE(c.window.entries("chosen").empty());
             EXPECT_EQ(c.window.text("chosenCount"), "Nodes: 0");
+            EXPECT_EQ(c.window.entries("catalogue").size(), catalogue::kEntryCount);
         }},
     {"ClearChoiceResetsTheChoiceButKeepsPathsAndLog",
         [](Context& c) {
