@@ -1,11 +1,11 @@
 // What a screen reader is told of the window, written once and run against
 // every window: the names and descriptions it reads, and what it announces
 // as the user acts.
-#include "MarkingBrowser.h"
 #include "WindowDriver.h"
 
 #include "platform/Platform.h"
 #include "support/Bytes.h"
+#include "support/MarkingProgram.h"
 #include "support/TempDir.h"
 #include "support/Wait.h"
 
@@ -185,7 +185,7 @@ TEST_F(BehaviourAccessibility, StartIsAnnouncedWithItsLogLineOnlyWhenItWorked)
 {
     const auto torrc = dir / "torrc";
     testing_support::writeBytes(torrc, "ExitNodes {US}\n");
-    const auto browser = makeMarkingBrowser(dir.path());
+    const auto browser = testing_support::makeMarkingBrowser(dir.path());
     window->open(dir.path());
     choose({"DE = Germany", "NL = Netherlands"});
     window->takeAnnouncements();

@@ -2,11 +2,11 @@
 // tells how many exit relays Tor's consensus beside torrc has for its
 // country, entries without one are dimmed, and the window never waits for
 // Tor's files. Reads are held on a latch where the order of events matters.
-#include "MarkingBrowser.h"
 #include "WindowDriver.h"
 
 #include "platform/Platform.h"
 #include "support/Bytes.h"
+#include "support/MarkingProgram.h"
 #include "support/TempDir.h"
 #include "support/Wait.h"
 
@@ -155,7 +155,7 @@ TEST_F(ExitCountBehaviour, EntriesTellTheirCountAndThoseWithoutExitsAreDimmedYet
 
     // Start writes the line and opens the browser as ever, then names the
     // country without exits, and warns only when no chosen one has any.
-    const auto browser = makeMarkingBrowser(dir.path());
+    const auto browser = testing_support::makeMarkingBrowser(dir.path());
     window->paste("executable", platform::utf8FromPath(browser));
     window->click("start");
     EXPECT_EQ(window->logLines(),

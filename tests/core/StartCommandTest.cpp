@@ -3,6 +3,7 @@
 #include "LockHeldElsewhere.h"
 #include "platform/Platform.h"
 #include "support/Bytes.h"
+#include "support/MarkingProgram.h"
 #include "support/RecordingShell.h"
 #include "support/SystemText.h"
 #include "support/TempDir.h"
@@ -143,16 +144,11 @@ TEST(StartCommand, TakesNonAsciiPaths)
 // A program in `folder` that leaves "started" beside itself when it runs.
 fs::path markingProgram(const fs::path& folder)
 {
-    fs::create_directories(folder);
 #ifdef _WIN32
-    const auto program = folder / "program.exe";
-    fs::copy_file(QUELLMARK_START_MARKER, program);
+    return testing_support::makeMarkingProgram(folder / "program.exe");
 #else
-    const auto program = folder / "program";
-    writeBytes(program, "#!/bin/sh\ntouch \"$(dirname \"$0\")/started\"\n");
-    fs::permissions(program, fs::perms::owner_all);
+    return testing_support::makeMarkingProgram(folder / "program");
 #endif
-    return program;
 }
 
 // The program's path is checked where it is used, at the launch: like any

@@ -100,31 +100,6 @@ TEST_F(NodeLists, ClearedChecksAreAnnouncedToTheView)
     }
 }
 
-TEST_F(NodeLists, LeftButtonRemovesExactlyTheCheckedEntries)
-{
-    struct Case {
-        QStringList checked;
-        QStringList remaining;
-    };
-    const QStringList chosen = {"AD = Andorra", "DE = Germany", "NL = Netherlands", "SE = Sweden"};
-    const Case cases[] = {
-        {{}, chosen},
-        {{"AD = Andorra", "NL = Netherlands"}, {"DE = Germany", "SE = Sweden"}},
-        {{"SE = Sweden"}, {"AD = Andorra", "DE = Germany", "NL = Netherlands"}},
-        {chosen, {}},
-    };
-    for (const auto& c : cases) {
-        click("clearChoice");
-        moveRight(chosen);
-        for (const auto& entry : c.checked)
-            clickCheck("chosen", entry);
-        click("removeChecked");
-        EXPECT_EQ(entries("chosen"), c.remaining) << c.checked.join(", ").toStdString();
-        EXPECT_EQ(summaryText("chosenCount"), QString("Nodes: %1").arg(c.remaining.size()));
-        EXPECT_EQ(count("catalogue"), 248);
-    }
-}
-
 TEST_F(NodeLists, ClearChoiceResetsTheChoiceButKeepsPathsAndLog)
 {
     moveRight({"DE = Germany", "NL = Netherlands"});

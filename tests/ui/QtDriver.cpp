@@ -1,7 +1,7 @@
 // The behaviour cases against the Qt window.
 #include "QtDriver.h"
 
-#include "relays/ExitCounts.h"
+#include "ExitCountGate.h"
 #include "torrc/StartCommand.h"
 
 #include <QAbstractItemView>
@@ -306,13 +306,7 @@ bool QtDriver::waitFor(const std::function<bool()>& done, std::chrono::milliseco
 
 window::ExitCountsReader QtDriver::exitCountReader()
 {
-    auto gate = std::exchange(m_exitCountGate, {});
-    if (!gate)
-        return {};
-    return [gate = std::move(gate)](const std::filesystem::path& torrc, const std::filesystem::path& geoip) {
-        gate();
-        return relays::readExitCounts(torrc, geoip);
-    };
+    return behaviour::gatedExitCountReader(std::exchange(m_exitCountGate, {}));
 }
 
 // Accessibility

@@ -1,9 +1,9 @@
 #include "Win32Driver.h"
 
+#include "ExitCountGate.h"
 #include "win32/Controls.h"
 #include "win32/WideText.h"
 
-#include "relays/ExitCounts.h"
 #include "torrc/StartCommand.h"
 
 #include <gtest/gtest.h>
@@ -563,13 +563,7 @@ bool Win32Driver::waitFor(const std::function<bool()>& done, std::chrono::millis
 
 window::ExitCountsReader Win32Driver::exitCountReader()
 {
-    auto gate = std::exchange(m_exitCountGate, {});
-    if (!gate)
-        return {};
-    return [gate = std::move(gate)](const std::filesystem::path& torrc, const std::filesystem::path& geoip) {
-        gate();
-        return relays::readExitCounts(torrc, geoip);
-    };
+    return behaviour::gatedExitCountReader(std::exchange(m_exitCountGate, {}));
 }
 
 } // namespace native_test
