@@ -326,8 +326,10 @@ void hear(QAccessibleEvent* event)
     if (!announced || !source)
         return;
     // Before Qt 6.8, the announcer shows its label, where braille finds it too.
-    if (event->type() == QAccessible::ObjectShow && source->role() == QAccessible::Notification)
-        announced->push_back(source->childCount() == 1 ? utf8(source->child(0)->text(QAccessible::Name)) : std::string());
+    if (event->type() == QAccessible::ObjectShow && source->role() == QAccessible::Notification) {
+        QAccessibleInterface* label = source->childCount() == 1 ? source->child(0) : nullptr;
+        announced->push_back(label ? utf8(label->text(QAccessible::Name)) : std::string());
+    }
 #if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
     if (event->type() == QAccessible::Announcement)
         announced->push_back(utf8(static_cast<QAccessibleAnnouncementEvent*>(event)->message()));
