@@ -33,7 +33,15 @@ void ExitCountsLoader::startRead()
     try {
         const auto torrc = platform::pathFromUtf8(m_path);
         auto result = std::make_shared<relays::ExitCounts>();
-        auto work = [result, torrc, geoip = m_systemGeoip, read = m_read] { *result = read(torrc, geoip); };
+        auto work = [result, torrc, geoip = m_systemGeoip, read = m_read] {
+            // A reader that throws off the event thread would end the program.
+            try {
+                *result = read(torrc, geoip);
+            } catch (...) {
+                *result = relays::ExitCounts{};
+                result->state = relays::ExitCounts::State::Unreadable;
+            }
+        };
         auto done = [alive = std::weak_ptr(m_alive), result, generation = m_generation] {
             if (const auto self = alive.lock())
                 (*self)->finished(generation, std::move(*result));

@@ -9,7 +9,10 @@
 
 namespace window {
 
-// Runs `work` off the event thread, then `done` on the event thread.
+// Runs `work` off the event thread, then `done` on the event thread. The
+// contract for every runner: `work` never throws (the loader catches for it),
+// and a `work` still running when the program ends touches only what it owns,
+// so that it may be abandoned.
 using BackgroundRunner = std::function<void(std::function<void()> work, std::function<void()> done)>;
 
 // Reads and counts Tor's files for a torrc: relays::readExitCounts, unless a

@@ -1,11 +1,13 @@
 #include "LayerFixture.h"
 
 #include "platform/Platform.h"
+#include "window/ExitCountsLoader.h"
 #include "support/Bytes.h"
 
 #include <deque>
 #include <filesystem>
 #include <functional>
+#include <stdexcept>
 #include <utility>
 
 namespace {
@@ -288,6 +290,24 @@ TEST_F(ExitCounts, AReadThatEndsAfterTheWindowIsGoneIsDropped)
     view.take();
     finishNext();
     EXPECT_TRUE(view.take().empty());
+}
+
+TEST(ExitCountsLoader, AReaderThatThrowsLeavesTheCountsUnreadableAndTheWindowRunning)
+{
+    std::function<void()> pending;
+    int changes = 0;
+    window::ExitCountsLoader loader(
+        [&](std::function<void()> work, std::function<void()> done) {
+            work();
+            pending = std::move(done);
+        },
+        [](const fs::path&, const fs::path&) -> relays::ExitCounts { throw std::runtime_error("disk gone"); }, {},
+        [&] { ++changes; });
+    loader.follow("torrc");
+    ASSERT_TRUE(pending);
+    pending();
+    EXPECT_EQ(loader.counts().state, relays::ExitCounts::State::Unreadable);
+    EXPECT_EQ(changes, 1);
 }
 
 } // namespace
