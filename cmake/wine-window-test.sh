@@ -15,12 +15,22 @@ export WINEPREFIX="$prefix"
 here=$(dirname "$0")
 if [ ! -f "$prefix/.quellmark-window-prefix" ]; then
     mkdir -p "$prefix"
+    # What each step printed is kept, so that a failed one can say what it saw.
+    log=$prefix/setup.log
+    : >"$log"
+    step() {
+        echo "--- $*" >>"$log"
+        "$@" </dev/null >>"$log" 2>&1 && return 0
+        status=$?
+        echo "wine-window-test.sh: setting up the Wine prefix $prefix: '$*' failed (status $status):" >&2
+        tail -n 20 "$log" >&2
+        exit 1
+    }
     wineserver -p5 </dev/null >/dev/null 2>&1
-    wine wineboot </dev/null >/dev/null 2>&1
-    wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f </dev/null >/dev/null 2>&1 &&
-        wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f </dev/null >/dev/null 2>&1 &&
-        wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$dpi" /f </dev/null >/dev/null 2>&1 ||
-        { echo "wine-window-test.sh: cannot set up the Wine prefix $prefix" >&2; exit 1; }
+    step wine wineboot
+    step wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f
+    step wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f
+    step wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$dpi" /f
     # Settings take effect for programs started after the server read them.
     wineserver -k </dev/null >/dev/null 2>&1
     wineserver -w </dev/null >/dev/null 2>&1

@@ -388,11 +388,10 @@ const Case kCases[] = {
             expectCurrent("catalogue", c.window.currentEntry("catalogue"), "PageUp from the end");
 
             // Typed letters go to the first entry after the current one that
-            // starts with them, from the top again past the end.
+            // starts with them, in either case, from the top again past the end.
             const std::pair<const char*, const char*> typed[] = {{"s", "SA = Saudi Arabia"},
-                {"s", "SB = Solomon Islands"}, {"ne", "NE = Niger"}, {"de", "DE = Germany"},
-                {"z", "ZA = South Africa"}, {"9", "ZA = South Africa"}, {"zw", "ZW = Zimbabwe"},
-                {"a", "AD = Andorra"}};
+                {"s", "SB = Solomon Islands"}, {"ne", "NE = Niger"}, {"NL", "NL = Netherlands"}, {"de", "DE = Germany"},
+                {"z", "ZA = South Africa"}, {"9", "ZA = South Africa"}, {"zw", "ZW = Zimbabwe"}, {"a", "AD = Andorra"}};
             for (const auto& [letters, entry] : typed) {
                 c.window.typeOnList("catalogue", letters);
                 expectCurrent("catalogue", entry, letters);

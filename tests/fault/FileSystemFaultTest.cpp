@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <iostream>
 #include <tuple>
@@ -109,9 +110,10 @@ TEST(FileSystemFault, DiskFullPartWayThroughALargeFileLeavesItIntact)
 }
 
 // A file with a second name is rewritten in place; on a full disk that
-// rewrite must fail before or while writing and leave the old bytes under
-// both names. The file fills its last page and its new content needs one
-// more, so the disk is full exactly where the new content goes past it.
+// rewrite must fail before writing a byte (its room is taken first, so no
+// crash can leave it half new) and leave the old bytes under both names. The
+// file fills its last page and its new content needs one more, so the disk
+// is full exactly where the new content goes past it.
 TEST(FileSystemFault, InPlaceRewriteOnAFullDiskLeavesBothNamesOld)
 {
     const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
@@ -138,6 +140,9 @@ TEST(FileSystemFault, InPlaceRewriteOnAFullDiskLeavesBothNamesOld)
         const auto file = tmpfs.path() / rewrite.fileName;
         writeBytes(file, before);
         fs::create_hard_link(file, tmpfs.path() / "other name");
+        // Any write, even one undone, would move this time on.
+        const auto untouched = fs::last_write_time(file) - std::chrono::hours(1);
+        fs::last_write_time(file, untouched);
         tmpfs.fill();
 
         const auto message = rewrite.run(file);
@@ -146,6 +151,8 @@ TEST(FileSystemFault, InPlaceRewriteOnAFullDiskLeavesBothNamesOld)
         EXPECT_EQ(*message, rewrite.failPrefix + platform::isolated(file.string()) + ": " + std::strerror(ENOSPC));
         EXPECT_TRUE(readBytes(file) == before) << rewrite.name << ": the old file changed";
         EXPECT_TRUE(readBytes(tmpfs.path() / "other name") == before) << rewrite.name << ": its other name changed";
+        EXPECT_TRUE(fs::last_write_time(file) == untouched)
+            << rewrite.name << ": written to before the disk was found full";
     }
     EXPECT_GT(tried, 0) << "no file whose new content needs another page";
 }

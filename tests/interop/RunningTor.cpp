@@ -4,6 +4,7 @@
 #include "support/Wait.h"
 
 #include <chrono>
+#include <string>
 
 namespace interop {
 
@@ -36,7 +37,11 @@ bool RunningTor::waitUntilStarted()
 {
     const auto started = [this] { return read(m_logFile).find(kStarted) != std::string::npos; };
     testing_support::waitUntil([&] { return !m_process.running() || started(); }, std::chrono::seconds(60));
-    return m_process.running() && started();
+    if (!m_process.running())
+        m_waited = "Tor ended, exit status " + std::to_string(m_process.wait()) + ", before it said it had started\n";
+    else if (!started())
+        m_waited = "Tor did not say it had started within 60 s\n";
+    return m_waited.empty();
 }
 
 int RunningTor::stop()
@@ -47,7 +52,7 @@ int RunningTor::stop()
 
 std::string RunningTor::log() const
 {
-    return read(m_logFile) + "--- printed\n" + read(m_outputFile);
+    return m_waited + "--- Tor's log\n" + read(m_logFile) + "--- printed\n" + read(m_outputFile);
 }
 
 } // namespace interop

@@ -22,10 +22,11 @@ public:
     bool waitUntilStarted();
     // SIGTERM, then waits for it to end; returns its exit status.
     int stop();
-    // Its log, then what it printed, for failure messages.
+    // Why the wait failed, its log, then what it printed, for failure messages.
     std::string log() const;
 
 private:
+    std::string m_waited;
     std::filesystem::path m_logFile;
     std::filesystem::path m_outputFile;
     testing_support::ChildProcess m_process;

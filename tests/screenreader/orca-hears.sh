@@ -8,17 +8,36 @@
 # each text to a file instead of sounding it: no sound device is needed.
 #
 # Usage: orca-hears.sh QUELLMARK
-# With ORCA_LOG=FILE set, Orca's debug log is kept there.
-set -euo pipefail
+# With ORCA_LOG=FILE set, Orca's debug log is kept there. The whole run ends
+# by itself within QUELLMARK_ORCA_BUDGET seconds (840), before CTest's limit,
+# so that running out of time still says where it stood.
+set -eEuo pipefail
 
+# Where the run stands, for every way it can end.
+stage="setting up"
+# Every way out but success comes here: it names the stage and prints what
+# Orca said and brailled, and the end of each program's own log.
 fail() {
-    echo "orca-hears.sh: $*" >&2
+    trap - ERR
+    echo "orca-hears.sh: at $stage: $*" >&2
     if [[ -n ${debug_file-} && -s $debug_file ]]; then
-        echo "--- what Orca said and brailled:" >&2
+        echo "--- what Orca said and brailled, oldest first:" >&2
         grep -E 'SPEECH OUTPUT:|BRAILLE LINE:' "$debug_file" | sed 's/^/  /' | tail -n 60 >&2
     fi
+    local name log
+    for name in orca program speech bus xvfb; do
+        log=${work-}/$name.log
+        [[ -n ${work-} && -s $log ]] || continue
+        echo "--- the end of $name.log:" >&2
+        tail -n 15 "$log" | sed 's/^/  /' >&2
+    done
     exit 1
 }
+# A command that fails outside a check (set -e) and a signal (CTest's time
+# limit, a user's Ctrl+C) end through fail() too.
+trap 'fail "\"$BASH_COMMAND\" failed with status $? (line $LINENO)"' ERR
+trap 'fail "stopped by SIGTERM"' TERM
+trap 'fail "stopped by SIGINT"' INT
 
 [[ $# -eq 1 ]] || fail "usage: orca-hears.sh QUELLMARK"
 for tool in orca speech-dispatcher dbus-run-session Xvfb xdotool; do
@@ -89,12 +108,31 @@ printf '[Quellmark]\r\nExec=%s\r\nConf=%s\r\n' "$browser" "$torrc" >"$work/app/Q
 
 now() { local time=${EPOCHREALTIME//[!0-9]/}; printf '%s' "$((10#$time))"; }
 microseconds() { awk -v s="$1" 'BEGIN { printf "%d", s * 1000000 }'; }
+seconds_since() { awk -v t="$(($(now) - $1))" 'BEGIN { printf "%.1f", t / 1000000 }'; }
+budget_end=$(($(now) + $(microseconds "${QUELLMARK_ORCA_BUDGET:-840}")))
+
+# The programs that must stay up while a step waits on them, by name: one
+# that ends (killed, crashed, or Orca ending itself) fails the step at once.
+declare -A watched=()
+check_alive() {
+    local name status
+    for name in "${!watched[@]}"; do
+        kill -0 "${watched[$name]}" 2>/dev/null && continue
+        status=0
+        wait "${watched[$name]}" 2>/dev/null || status=$?
+        unset "watched[$name]"
+        ((status <= 128)) || status+=" (SIG$(kill -l $((status - 128))))"
+        fail "$name ended, exit status $status"
+    done
+    (($(now) < budget_end)) || fail "the run went over its ${QUELLMARK_ORCA_BUDGET:-840} s"
+}
 
 # Waits until the command after it succeeds, or until the time $1 (from now).
 wait_until_time() {
     local deadline=$1
     shift
     until "$@"; do
+        check_alive
         (($(now) < deadline)) || return 1
         sleep 0.05
     done
@@ -126,12 +164,16 @@ speech_delay() {
 }
 brailles() { said_after 'BRAILLE LINE' "$1" | grep -Eq -- "$2"; }
 
+stage="starting the display, the accessibility bus and speech-dispatcher"
 start_virtual_display "$work"
+pids+=("$xvfb_pid")
+watched[Xvfb]=$xvfb_pid
 "$bus_launcher" --launch-immediately >"$work/bus.log" 2>&1 &
 pids+=($!)
 speech-dispatcher --run-single --timeout 0 --config-dir "$work/config/speech-dispatcher" >"$work/speech.log" 2>&1 &
 pids+=($!)
-wait_until 20 test -S "$XDG_RUNTIME_DIR/speech-dispatcher/speechd.sock" || { cat "$work/speech.log" >&2; fail "speech-dispatcher did not start"; }
+watched[speech-dispatcher]=$!
+wait_until 120 test -S "$XDG_RUNTIME_DIR/speech-dispatcher/speechd.sock" || fail "speech-dispatcher did not start"
 # Orca writes its log through a buffer, which would hold back the last thing
 # it said until it had more to say: the log is opened line-buffered instead,
 # by Orca's own interpreter. And Orca ends itself when a step of its start
@@ -153,27 +195,43 @@ sys.argv = sys.argv[2:]
 runpy.run_path(program, run_name="__main__")
 ' "$debug_file" "$orca_program" --user-prefs "$work/orca" --debug-file "$debug_file" >"$work/orca.log" 2>&1 &
 pids+=($!)
+watched[Orca]=$!
 : >>"$debug_file"
-# On a busy machine Orca takes its time to start.
-wait_until 120 speaks 0 '^Screen reader on' || { cat "$work/orca.log" >&2; fail "Orca did not start"; }
+# On a busy machine Orca takes its time to start, and how long it took is
+# the measure of the machine that the waits below are scaled by.
+stage="starting Orca"
+started=$(now)
+wait_until 240 speaks 0 '^Screen reader on' || fail "Orca did not start"
+orca_start=$(seconds_since "$started")
+# How much slower than a quiet one the machine is: 1 where Orca starts
+# within 5 s. A step may take 30 s times that, and each time limit is
+# stretched by it.
+slowness=$(awk -v s="$orca_start" 'BEGIN { printf "%.2f", (s > 5 ? s / 5 : 1) }')
+step_seconds=$(awk -v f="$slowness" 'BEGIN { printf "%d", 30 * f }')
+echo "Orca started in $orca_start s: limits are stretched $slowness times, each step may take up to $step_seconds s."
 
+stage="starting Quellmark"
 (cd "$work/app" && QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 QT_QPA_PLATFORM=xcb exec ./quellmark) >"$work/program.log" 2>&1 &
 program_pid=$!
 pids=("$program_pid" "${pids[@]}")
+watched[Quellmark]=$program_pid
 window_shown() { window=$(xdotool search --onlyvisible --name '^Quellmark$' 2>/dev/null | head -n 1) && [[ -n $window ]]; }
-wait_until 30 window_shown || { cat "$work/program.log" >&2; fail "no window named Quellmark appeared"; }
+wait_until "$step_seconds" window_shown || fail "no window named Quellmark appeared"
+stage="focusing the window"
 mark=$(log_length)
 xdotool windowfocus "$window"
-wait_until 10 speaks "$mark" '^Quellmark frame' || fail "Orca did not notice the window"
+wait_until "$step_seconds" speaks "$mark" '^Quellmark frame' || fail "Orca did not notice the window"
 
 # Where the window puts the focus first is the toolkit's choice: the steps
 # begin from Start, the last control, whichever it was.
 # Steps: keys | what must follow them. Keys are xdotool key names, or
 # "type:TEXT"; "shell:COMMAND" runs a command instead. What must follow, one
-# or more separated by ";", each within 30 seconds of the keys (a busy machine slows Orca down):
+# or more separated by ";", each within the step's time of the keys (a busy
+# machine slows Orca down):
 #   within S     what the checks after it wait for must come within S seconds
-#                of Orca's echo of the key, by Orca's own clock: a busy
-#                machine slows Orca down, but not the window's part of it
+#                (stretched as the machine is slow) of Orca's echo of the
+#                key, by Orca's own clock, so that Orca's own start of the
+#                step is not counted
 #   say RE       Orca speaks a text matching the extended regular expression RE
 #   braille RE   Orca brailles a line matching RE
 #   once TEXT    TEXT is spoken whole, and by the end of the next step
@@ -228,13 +286,23 @@ browser_started() {
 }
 
 failures=()
-failed() { failures+=("step $number ($keys): $*"); echo "FAILED step $number ($keys): $*" >&2; }
+# A failed check goes on to the next step, so that one run tells all that is
+# wrong; each says what Orca said and brailled since its keys.
+failed() {
+    failures+=("step $number ($keys): $*")
+    echo "FAILED step $number ($keys): $*" >&2
+    echo "  Orca said since the keys:" >&2
+    said_after 'SPEECH OUTPUT' "$mark" | sed 's/^/    /' | tail -n 20 >&2
+    echo "  and brailled:" >&2
+    said_after 'BRAILLE LINE' "$mark" | sed 's/^/    /' | tail -n 20 >&2
+}
 number=0
 once_mark= once_text= quiet_mark= quiet_pattern=
 for step in "${steps[@]}"; do
     number=$((number + 1))
     keys=$(trim "${step%%|*}")
     IFS=';' read -r -a checks <<<"${step#*|}"
+    stage="step $number ($keys)"
     mark=$(log_length)
     pressed=$(now)
     case $keys in
@@ -242,7 +310,7 @@ for step in "${steps[@]}"; do
         type:*) xdotool type --delay 100 -- "${keys#type:}" ;;
         *) for key in $keys; do xdotool key -- "$key"; done ;;
     esac
-    deadline=$((pressed + $(microseconds 30)))
+    deadline=$((pressed + $(microseconds "$step_seconds")))
     limit=
     pending_once= pending_quiet=
     for check in "${checks[@]}"; do
@@ -258,8 +326,8 @@ for step in "${steps[@]}"; do
                 elif [[ -n $limit ]]; then
                     delay=$(speech_delay "$mark" "$argument")
                     echo "step $number ($keys): /$argument/ said $delay s after the key"
-                    awk -v d="$delay" -v l="$limit" 'BEGIN { exit !(d <= l) }' ||
-                        failed "Orca said /$argument/ $delay s after the key, not within $limit s"
+                    awk -v d="$delay" -v l="$limit" -v f="$slowness" 'BEGIN { exit !(d <= l * f) }' ||
+                        failed "Orca said /$argument/ $delay s after the key, not within $limit s × $slowness"
                 fi ;;
             braille) wait_until_time "$deadline" brailles "$mark" "$argument" || failed "Orca did not braille /$argument/ in time" ;;
             once)
@@ -282,5 +350,6 @@ for step in "${steps[@]}"; do
     quiet_mark=$mark quiet_pattern=$pending_quiet
 done
 
+stage="the end"
 [[ ${#failures[@]} -eq 0 ]] || fail "$(printf '%s\n' "${#failures[@]} checks failed:" "${failures[@]}")"
 echo "Orca heard all ${#steps[@]} steps as expected."

@@ -1,6 +1,7 @@
 // A browser that records what it was started with, beside itself, in
-// "record": its working folder, its open descriptors and its environment,
-// one per line, each block after a line naming it.
+// "record": its working folder, its open descriptors, what its standard
+// input reads from and its environment, one per line, each block after a
+// line naming it.
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -23,7 +24,11 @@ int main(int, char* argv[])
         if (::fcntl(fd, F_GETFD) >= 0)
             record += std::to_string(fd) + "\n";
     }
-    record += "[environment]\n";
+    record += "[stdin]\n";
+    char input[4096] = {};
+    const ssize_t length = ::readlink("/proc/self/fd/0", input, sizeof input - 1);
+    record += length > 0 ? input : "?";
+    record += "\n[environment]\n";
     for (char** variable = environ; *variable; ++variable)
         record += std::string(*variable) + "\n";
     // Written under another name, then renamed: once there, it is whole.

@@ -2,8 +2,9 @@
 # Starts a recording browser the way Start does, from a probe that changes its
 # own state as the program does, and passes when the browser got what the
 # program was started with: its environment (no session bus setting the
-# program made for itself), only the three standard descriptors, and its own
-# folder as working folder.
+# program made for itself), only the three standard descriptors, standard
+# input from /dev/null (never the program's own: a terminal or pipe a user
+# started it from) and its own folder as working folder.
 #
 # Usage: launch-environment.sh LAUNCH_PROBE RECORDING_BROWSER
 set -euo pipefail
@@ -16,12 +17,13 @@ recorder=$2
 work=$(mktemp -d "${TMPDIR:-/tmp}/quellmark-environment.XXXXXX")
 trap 'rm -rf -- "$work"' EXIT
 mkdir -p "$work/run" "$work/no-bus" "$work/Tor Browser/Browser"
+printf 'what the user typed to the program\n' >"$work/run/typed"
 browser="$work/Tor Browser/Browser/start-tor-browser"
 cp -- "$recorder" "$browser"
 
 # No session bus runs: the probe sets DBUS_SESSION_BUS_ADDRESS for itself.
 (cd "$work/run" && env -u DBUS_SESSION_BUS_ADDRESS XDG_RUNTIME_DIR="$work/no-bus" \
-    QUELLMARK_STARTED_WITH="a value of the user's" "$probe" "$browser") ||
+    QUELLMARK_STARTED_WITH="a value of the user's" "$probe" "$browser" <"$work/run/typed") ||
     fail "the probe could not start the browser"
 record="$work/Tor Browser/Browser/record"
 for _ in $(seq 200); do
@@ -35,9 +37,10 @@ section() { sed -n "/^\[$1\]\$/,/^\[/p" "$record" | sed '1d;/^\[/d'; }
     fail "the browser ran in '$(section folder)', not in its own folder"
 [[ $(section descriptors | tr '\n' ' ') == "0 1 2 " ]] ||
     fail "the browser inherited descriptors $(section descriptors | tr '\n' ' ')beyond 0 1 2"
+[[ $(section stdin) == /dev/null ]] || fail "the browser's standard input was '$(section stdin)', not /dev/null"
 section environment | grep -qx "QUELLMARK_STARTED_WITH=a value of the user's" ||
     fail "the browser did not get the environment the program was started with"
 if section environment | grep -q '^DBUS_SESSION_BUS_ADDRESS='; then
     fail "the browser got the program's own $(section environment | grep '^DBUS_SESSION_BUS_ADDRESS=')"
 fi
-echo "The browser ran in its own folder with descriptors 0 1 2 and the environment the program started with."
+echo "The browser ran in its own folder with descriptors 0 1 2, input from /dev/null and the environment the program started with."

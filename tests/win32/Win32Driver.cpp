@@ -325,14 +325,24 @@ void Win32Driver::typeOnList(std::string_view list, std::string_view letters)
     if (::GetFocus() != box)
         ::SetFocus(box);
     // Key strokes, which the message loop turns into the characters the
-    // list searches by.
+    // list searches by; a capital with Shift held, as a user types it.
     for (const wchar_t letter : win32::wide(letters)) {
-        const auto virtualKey = static_cast<UINT>(LOBYTE(::VkKeyScanW(letter)));
+        const SHORT keys = ::VkKeyScanW(letter);
+        const auto virtualKey = static_cast<UINT>(LOBYTE(keys));
         const LPARAM scan = static_cast<LPARAM>(::MapVirtualKeyW(virtualKey, MAPVK_VK_TO_VSC)) << 16;
+        BYTE state[256] = {};
+        ::GetKeyboardState(state);
+        const BYTE shift = (HIBYTE(keys) & 1) ? 0x80 : 0;
+        state[VK_SHIFT] = state[VK_LSHIFT] = shift;
+        ::SetKeyboardState(state);
         post(box, WM_KEYDOWN, virtualKey, scan | 1);
         post(box, WM_KEYUP, virtualKey, scan | 1 | (LPARAM {3} << 30));
+        pump();
     }
-    pump();
+    BYTE state[256] = {};
+    ::GetKeyboardState(state);
+    state[VK_SHIFT] = state[VK_LSHIFT] = 0;
+    ::SetKeyboardState(state);
     m_lastTypeAhead = std::chrono::steady_clock::now();
 }
 

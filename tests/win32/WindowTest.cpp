@@ -155,6 +155,19 @@ void expectSoundLayout(const Win32Driver& w, HWND main)
     }
 }
 
+// Whether the list has the row's place to paint again: the tests read the
+// lists' state, but a user sees only what is drawn.
+bool markedForRepaint(HWND list, int row)
+{
+    RECT bounds = {};
+    ListView_GetItemRect(list, row, &bounds, LVIR_BOUNDS);
+    HRGN update = ::CreateRectRgn(0, 0, 0, 0);
+    ::GetUpdateRgn(list, update, FALSE);
+    const bool marked = ::RectInRegion(update, &bounds);
+    ::DeleteObject(update);
+    return marked;
+}
+
 UINT expectedDpi()
 {
     const char* dpi = std::getenv("QUELLMARK_EXPECTED_DPI");
@@ -297,6 +310,32 @@ TEST_F(Window, ListsAreVirtualListsWithCheckBoxes)
     EXPECT_EQ(w.entries("catalogue").size(), 248u);
     EXPECT_EQ(w.entries("catalogue").front(), "AD = Andorra");
     EXPECT_TRUE(w.entries("chosen").empty());
+}
+
+// A virtual list keeps no check states: it draws a changed check, or a row
+// dimmed once the counts arrive, only when told to. The keys and the counts
+// are sent straight to the window, which paints nothing meanwhile.
+TEST_F(Window, ChangedChecksAndArrivingCountsMarkTheirRowsForRepainting)
+{
+    createWindow();
+    w.clickCheck("catalogue", "AD = Andorra");
+    w.click("addChecked");
+    w.press("catalogue", VK_DOWN);
+    HWND catalogue = w.control("catalogue");
+    HWND chosen = w.control("chosen");
+    const int row = ListView_GetNextItem(catalogue, -1, LVNI_FOCUSED);
+    ASSERT_GE(row, 0);
+
+    ::ValidateRect(catalogue, nullptr);
+    ::SendMessageW(catalogue, WM_KEYDOWN, VK_SPACE, 0);
+    ASSERT_EQ(w.checkedEntries("catalogue").size(), 1u);
+    EXPECT_TRUE(markedForRepaint(catalogue, row)) << "a checked row";
+
+    for (HWND list : {catalogue, chosen})
+        ::ValidateRect(list, nullptr);
+    w.window().relayCountsChanged();
+    EXPECT_TRUE(markedForRepaint(catalogue, 0)) << "the countries, when the counts arrive";
+    EXPECT_TRUE(markedForRepaint(chosen, 0)) << "the chosen countries, when the counts arrive";
 }
 
 } // namespace

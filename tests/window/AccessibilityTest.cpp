@@ -47,6 +47,13 @@ TEST_F(Announcements, FollowTheUsersActionsWithTheirOutcome)
         {"move left, nothing checked", [] {}, [&] { form->removeChecked(); }, {"Nodes: 2"}},
         {"clear nodes", [] {}, [&] { form->clearChoice(); }, {"Nodes: 0"}},
         {"start", [&] { paths("/opt/browser"); }, [&] { form->start(); }, {"Nodes: {AD},{DE}"}},
+        // Every line Start logs is heard: the log never has focus.
+        {"start, excluded by torrc",
+            [&] {
+                testing_support::writeBytes(torrc, "ExitNodes {US}\nExcludeExitNodes {DE}\n");
+                paths("/opt/browser");
+            },
+            [&] { form->start(); }, {"Nodes: {AD},{DE}. Excluded by torrc: DE (ExcludeExitNodes)"}},
         // A failed Start shows its message box, which the screen reader reads.
         {"start without a path", [&] { paths(""); }, [&] { form->start(); }, {}},
         {"start, browser fails", [&] {

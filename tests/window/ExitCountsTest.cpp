@@ -100,6 +100,7 @@ protected:
         moveRight(chosen);
         form->clearLog();
         view.messages.clear();
+        view.announcements.clear();
         view.take();
         form->start();
     }
@@ -223,9 +224,17 @@ TEST_F(ExitCounts, StartNamesChosenCountriesWithoutExitsAndWarnsWhenNoneHasOne)
         {{"VA = Vatican City"}, {"Nodes: {VA}", "No exit relay in: VA (consensus of 2026-12-15 10:00 UTC)"},
             {"log 2", "message"}, one},
     };
+    const auto heard = [](const Strings& lines) {
+        std::string text;
+        for (const auto& line : lines)
+            text += (text.empty() ? "" : ". ") + line;
+        return text;
+    };
     for (const auto& c : cases) {
         startWith(c.chosen);
         EXPECT_EQ(form->logLines(), c.log) << c.log[0];
+        // Heard as logged: a screen reader never visits the log.
+        EXPECT_EQ(view.announcements, Strings{heard(c.log)}) << c.log[0];
         EXPECT_EQ(view.take(), c.calls) << c.log[0];
         EXPECT_EQ(view.messages, c.message.empty() ? Strings{} : Strings{c.message}) << c.log[0];
         ASSERT_EQ(shell->opened.size(), 1u) << "Start went on: " << c.log[0];
