@@ -5,7 +5,7 @@
 #include "catalogue/Catalogue.h"
 #include "relays/ExitTexts.h"
 #include "settings/Settings.h"
-#include "torrc/StartCommand.h"
+#include "start/StartCommand.h"
 
 #include <algorithm>
 #include <exception>
@@ -246,12 +246,12 @@ void MainForm::start()
 {
     guarded("Failed to start: ", [&] {
         auto chosen = m_state->chosenEntries();
-        const auto outcome = torrc::runStart({m_state->executable, m_state->configuration, chosen}, *m_services.shell);
+        const auto outcome = start::runStart({m_state->executable, m_state->configuration, chosen}, *m_services.shell);
         if (!outcome.message.empty())
             m_view.showMessage(outcome.message);
-        if (outcome.focus == torrc::StartOutcome::Focus::Executable)
+        if (outcome.focus == start::StartOutcome::Focus::Executable)
             m_view.focusField(Field::Executable, outcome.selectAll);
-        else if (outcome.focus == torrc::StartOutcome::Focus::Configuration)
+        else if (outcome.focus == start::StartOutcome::Focus::Configuration)
             m_view.focusField(Field::Configuration, outcome.selectAll);
         if (outcome.logLine.empty())
             return;

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace torrc {
+namespace start {
 
 // What starts the browser; the window passes the system's, tests their own.
 class Shell {
@@ -55,4 +55,4 @@ struct StartInput {
 // failure of the step it stopped.
 StartOutcome runStart(const StartInput& input, Shell& shell);
 
-} // namespace torrc
+} // namespace start

@@ -1,4 +1,4 @@
-#include "torrc/StartCommand.h"
+#include "start/StartCommand.h"
 
 #include "platform/Platform.h"
 #include "torrc/Exclusions.h"
@@ -6,7 +6,9 @@
 #include "torrc/IncludedFiles.h"
 #include "torrc/TorrcText.h"
 
-namespace torrc {
+namespace start {
+
+using namespace torrc;
 
 namespace {
 
@@ -124,4 +126,4 @@ StartOutcome runStart(const StartInput& input, Shell& shell)
     }
 }
 
-} // namespace torrc
+} // namespace start
