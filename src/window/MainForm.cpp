@@ -257,9 +257,11 @@ void MainForm::start()
             return;
         m_state->log.push_back(outcome.logLine);
         std::string heard = outcome.logLine;
-        if (!outcome.exclusionLine.empty()) {
-            m_state->log.push_back(outcome.exclusionLine);
-            heard += ". " + outcome.exclusionLine;
+        for (const auto* line : {&outcome.checkLine, &outcome.exclusionLine}) {
+            if (line->empty())
+                continue;
+            m_state->log.push_back(*line);
+            heard += ". " + *line;
         }
         // Start has gone on: the user may know of a newer consensus to come.
         const auto notice = relays::startNotice(m_exitCounts.counts(), chosen);
@@ -272,6 +274,8 @@ void MainForm::start()
         m_view.announce(heard);
         if (!notice.message.empty())
             m_view.showMessage(notice.message);
+        if (!outcome.warning.empty())
+            m_view.showMessage(outcome.warning);
     });
 }
 
