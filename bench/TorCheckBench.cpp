@@ -34,7 +34,7 @@ struct TorBrowserFolder {
         fs::create_directories(data / "onion-auth");
         fs::create_directories(tor.parent_path());
         fs::permissions(data, fs::perms::owner_all, fs::perm_options::replace);
-        fs::copy_file("/usr/sbin/tor", tor);
+        fs::copy_file("/usr/sbin/tor", tor, fs::copy_options::overwrite_existing);
         bench::writeFile(data / "torrc-defaults",
             "AvoidDiskWrites 1\nLog notice stdout\nCookieAuthentication 1\nDormantCanceledByStartup 1\n"
             "ClientTransportPlugin meek_lite,obfs2,obfs3,obfs4,scramblesuit exec "

@@ -177,7 +177,7 @@ public:
                 return systemFailure(m_run.program, "cannot wait for it", errno);
             if (remainingMilliseconds() == 0)
                 return timedOut();
-            ::poll(nullptr, 0, std::min(pause, remainingMilliseconds()));
+            waitForEnd(pause);
         }
     }
 
@@ -195,6 +195,22 @@ public:
     Reader& operator=(const Reader&) = delete;
 
 private:
+    // Wakes when the program ends where the system tells (a process
+    // descriptor), else after `pause`.
+    void waitForEnd(int pause)
+    {
+#ifdef SYS_pidfd_open
+        const int process = static_cast<int>(::syscall(SYS_pidfd_open, m_child, 0));
+        if (process >= 0) {
+            pollfd end = {process, POLLIN, 0};
+            ::poll(&end, 1, remainingMilliseconds());
+            ::close(process);
+            return;
+        }
+#endif
+        ::poll(nullptr, 0, std::min(pause, remainingMilliseconds()));
+    }
+
     int remainingMilliseconds() const
     {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(m_deadline - Clock::now()).count();
