@@ -13,8 +13,8 @@ std::vector<std::string_view> linesOf(std::string_view text)
     while (!text.empty()) {
         const auto end = text.find('\n');
         std::string_view line = text.substr(0, end);
-        // Tor for Windows prints its lines in text mode.
-        if (line.ends_with('\r'))
+        // Tor for Windows prints its lines in text mode, which adds a CR.
+        while (line.ends_with('\r'))
             line.remove_suffix(1);
         lines.push_back(line);
         text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);

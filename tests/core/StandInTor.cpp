@@ -52,9 +52,10 @@ int wmain(int argc, wchar_t** argv)
     }
     wchar_t current[MAX_PATH] = {};
     const std::wstring working(current, ::GetCurrentDirectoryW(MAX_PATH, current));
-    DWORD inputType = ::GetFileType(::GetStdHandle(STD_INPUT_HANDLE));
+    // NUL is a character device.
+    const bool inputIsDevice = ::GetFileType(::GetStdHandle(STD_INPUT_HANDLE)) == FILE_TYPE_CHAR;
     const std::string report = "console " + std::to_string(::GetConsoleWindow() != nullptr) + "\ninput "
-        + std::to_string(inputType) + "\nfolder " + narrow(working) + "\nenvironment " + environmentNames()
+        + (inputIsDevice ? "device" : "other") + "\nfolder " + narrow(working) + "\nenvironment " + environmentNames()
         + "\narguments " + arguments + "\n";
     if (FILE* out = _wfopen((folder + L"report-" + std::to_wstring(::GetCurrentProcessId())).c_str(), L"wb")) {
         std::fwrite(report.data(), 1, report.size(), out);

@@ -26,8 +26,9 @@ TEST(StandInTor, ItsDumpDecidesAndItRunsWithoutConsoleOrEnvironment)
         std::string message;
     };
     const Case cases[] = {
-        {"DataDirectory x\r\nExitNodes {DE}\r\n", ""},
-        {"DataDirectory x\r\nExitNodes {DE},{US}\r\n",
+        // Printed in text mode, as Tor for Windows prints: each LF gains a CR.
+        {"DataDirectory x\nExitNodes {DE}\n", ""},
+        {"DataDirectory x\nExitNodes {DE},{US}\n",
             "Failed to write torrc: Tor would use exits in {DE},{US}, not only those chosen; another setting in torrc "
             "or "
             "a file it includes adds them"},
@@ -58,7 +59,7 @@ TEST(StandInTor, ItsDumpDecidesAndItRunsWithoutConsoleOrEnvironment)
             ++reports;
             const std::string report = readBytes(entry.path());
             EXPECT_NE(report.find("console 0\n"), std::string::npos) << report;
-            EXPECT_NE(report.find("input " + std::to_string(FILE_TYPE_CHAR)), std::string::npos) << report;
+            EXPECT_NE(report.find("input device\n"), std::string::npos) << report;
             // Only what Windows needs: none of ours, no search path.
             EXPECT_NE(report.find(";SYSTEMROOT;"), std::string::npos) << report;
             EXPECT_EQ(report.find(";PATH;"), std::string::npos) << report;
