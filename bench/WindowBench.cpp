@@ -4,7 +4,7 @@
 
 #include "ui/MainWindow.h"
 
-#include "torrc/StartCommand.h"
+#include "start/StartCommand.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -19,7 +19,8 @@ namespace {
 std::unique_ptr<ui::MainWindow> makeForm()
 {
     Prompts prompts{[](QWidget*, const FileRequest&) { return QString(); }, [](QWidget*, const QString&) {}};
-    auto form = std::make_unique<ui::MainWindow>(bench::scratchFolder(), std::make_shared<torrc::SystemShell>(), prompts);
+    auto form
+        = std::make_unique<ui::MainWindow>(bench::scratchFolder(), std::make_shared<start::SystemShell>(), prompts);
     form->show();
     if (!QTest::qWaitForWindowExposed(form.get()))
         qFatal("the window was never exposed");

@@ -35,6 +35,7 @@ def main():
     for size, label in ((2048, "2 KB"), (1 << 20, "1 MB"), (10 << 20, "10 MB"), (100 << 20, "100 MB")):
         rows.append((f"Start file work, {label}", files[f"StartFileWork/{size}"],
                      files[f"StartFileWorkFloor/{size}"], "ms", 1.2 if size == 2048 else 1.5))
+    rows.append(("Start with Tor's check", files["StartWithTorCheck"], files["StartWithTorCheckFloor"], "ms", 1.5))
     rows.append(("Settings Load, 248 codes", files["SettingsLoad"], files["SettingsLoadFloor"], "ms", 1.2))
     rows.append(("Settings Save, 248 codes", files["SettingsSave"], files["SettingsSaveFloor"], "ms", 1.2))
     for name, label in (("MoveAllRight", '">" with 248 checked'), ("MoveAllLeft", '"<" with 248 checked'),
@@ -55,6 +56,8 @@ def main():
         print(f"  {label:>6}: {ours:9.3f} ms against {full:9.3f} ms, {ours / full:.2f} times")
     ours, full = files["SettingsSave"], files["SettingsSaveFullFloor"]
     print(f"  Settings Save: {ours:9.3f} ms against {full:9.3f} ms, {ours / full:.2f} times")
+    ours = files["StartWithTorCheck"]
+    print(f"\nStart with Tor's check: {ours:.1f} ms; target under 300 ms, {'met' if ours < 300 else 'not met'}")
     ours, floor = files["ExitCounts"], files["ExitCountsFloor"]
     print(f"\nExit relays per country (3 MB consensus, 400,000 geoip ranges): {ours:.3f} ms against "
           f"{floor:.3f} ms for reading the same bytes; target 50 ms, {'met' if ours <= 50 else 'not met'}")

@@ -4,7 +4,7 @@
 #include "ui/EntryList.h"
 
 #include "platform/Platform.h"
-#include "torrc/StartCommand.h"
+#include "start/StartCommand.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>
@@ -46,7 +46,7 @@ std::function<std::string(std::string_view)> startupLowering()
     return [locale](std::string_view text) { return utf8(locale.toLower(qText(text))); };
 }
 
-window::Services servicesFor(std::filesystem::path settingsFolder, std::shared_ptr<torrc::Shell> shell,
+window::Services servicesFor(std::filesystem::path settingsFolder, std::shared_ptr<start::Shell> shell,
     window::BackgroundRunner runInBackground, window::ExitCountsReader readExitCounts)
 {
     window::Services services;
@@ -87,19 +87,22 @@ ControlId fieldControl(Field field)
 
 } // namespace
 
-MainWindow::MainWindow(std::filesystem::path settingsFolder, std::shared_ptr<torrc::Shell> shell, Prompts prompts,
+MainWindow::MainWindow(std::filesystem::path settingsFolder, std::shared_ptr<start::Shell> shell, Prompts prompts,
     window::ExitCountsReader readExitCounts, QWidget* parent)
-    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
-              | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint)
+    : QWidget(parent,
+        Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+            | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint)
     , m_prompts(std::move(prompts))
     , m_readers([this](std::function<void()> done) {
         QMetaObject::invokeMethod(this, std::move(done), Qt::QueuedConnection);
     })
-    , m_form(*this, servicesFor(std::move(settingsFolder), std::move(shell),
-          [this](std::function<void()> work, std::function<void()> done) {
-              runInBackground(std::move(work), std::move(done));
-          },
-          std::move(readExitCounts)))
+    , m_form(*this,
+          servicesFor(
+              std::move(settingsFolder), std::move(shell),
+              [this](std::function<void()> work, std::function<void()> done) {
+                  runInBackground(std::move(work), std::move(done));
+              },
+              std::move(readExitCounts)))
 {
     installAccessibility();
     setObjectName(QStringLiteral("mainWindow"));
@@ -116,8 +119,8 @@ MainWindow::MainWindow(std::filesystem::path settingsFolder, std::shared_ptr<tor
 
 MainWindow::MainWindow()
     : MainWindow(platform::executableFolder(),
-          std::make_shared<torrc::SystemShell>([this] { return static_cast<platform::NativeWindow>(winId()); }),
-          Prompts::standard())
+        std::make_shared<start::SystemShell>([this] { return static_cast<platform::NativeWindow>(winId()); }),
+        Prompts::standard())
 {
 }
 

@@ -20,7 +20,7 @@ class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 
-namespace torrc {
+namespace start {
 class Shell;
 }
 
@@ -35,7 +35,7 @@ public:
     // Tests give their own settings folder, shell and prompts, and may hold
     // the reads of Tor's files; the program uses the executable's folder, the
     // system's shell, real dialogs and relays::readExitCounts.
-    explicit MainWindow(std::filesystem::path settingsFolder, std::shared_ptr<torrc::Shell> shell, Prompts prompts,
+    explicit MainWindow(std::filesystem::path settingsFolder, std::shared_ptr<start::Shell> shell, Prompts prompts,
         window::ExitCountsReader readExitCounts = {}, QWidget* parent = nullptr);
     MainWindow();
     ~MainWindow() override;

@@ -8,7 +8,7 @@
 #include "win32/WideText.h"
 
 #include "platform/Platform.h"
-#include "torrc/StartCommand.h"
+#include "start/StartCommand.h"
 
 #include <algorithm>
 #include <system_error>
@@ -109,7 +109,7 @@ MainWindow::MainWindow(window::Services services, Prompts prompts) : m_prompts(s
     if (services.settingsFolder.empty())
         services.settingsFolder = platform::executableFolder();
     if (!services.shell) {
-        services.shell = std::make_shared<torrc::SystemShell>(
+        services.shell = std::make_shared<start::SystemShell>(
             [this] { return reinterpret_cast<platform::NativeWindow>(m_window); });
     }
     if (!services.lower) {

@@ -5,7 +5,7 @@
 #include "catalogue/Catalogue.h"
 #include "relays/ExitTexts.h"
 #include "settings/Settings.h"
-#include "torrc/StartCommand.h"
+#include "start/StartCommand.h"
 
 #include <algorithm>
 #include <exception>
@@ -246,20 +246,22 @@ void MainForm::start()
 {
     guarded("Failed to start: ", [&] {
         auto chosen = m_state->chosenEntries();
-        const auto outcome = torrc::runStart({m_state->executable, m_state->configuration, chosen}, *m_services.shell);
+        const auto outcome = start::runStart({m_state->executable, m_state->configuration, chosen}, *m_services.shell);
         if (!outcome.message.empty())
             m_view.showMessage(outcome.message);
-        if (outcome.focus == torrc::StartOutcome::Focus::Executable)
+        if (outcome.focus == start::StartOutcome::Focus::Executable)
             m_view.focusField(Field::Executable, outcome.selectAll);
-        else if (outcome.focus == torrc::StartOutcome::Focus::Configuration)
+        else if (outcome.focus == start::StartOutcome::Focus::Configuration)
             m_view.focusField(Field::Configuration, outcome.selectAll);
         if (outcome.logLine.empty())
             return;
         m_state->log.push_back(outcome.logLine);
         std::string heard = outcome.logLine;
-        if (!outcome.exclusionLine.empty()) {
-            m_state->log.push_back(outcome.exclusionLine);
-            heard += ". " + outcome.exclusionLine;
+        for (const auto* line : {&outcome.checkLine, &outcome.exclusionLine}) {
+            if (line->empty())
+                continue;
+            m_state->log.push_back(*line);
+            heard += ". " + *line;
         }
         // Start has gone on: the user may know of a newer consensus to come.
         const auto notice = relays::startNotice(m_exitCounts.counts(), chosen);
@@ -272,6 +274,8 @@ void MainForm::start()
         m_view.announce(heard);
         if (!notice.message.empty())
             m_view.showMessage(notice.message);
+        if (!outcome.warning.empty())
+            m_view.showMessage(outcome.warning);
     });
 }
 

@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-namespace torrc {
+namespace start {
 class Shell;
 }
 
@@ -35,7 +35,7 @@ BrowseDefault configurationBrowseDefault();
 
 struct Services {
     std::filesystem::path settingsFolder;
-    std::shared_ptr<torrc::Shell> shell;
+    std::shared_ptr<start::Shell> shell;
     // Lower-cases UTF-8 text by the linguistic casing rules of the locale the
     // program started in; each view passes its toolkit's.
     std::function<std::string(std::string_view)> lower;

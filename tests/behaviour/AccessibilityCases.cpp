@@ -200,8 +200,9 @@ TEST_F(BehaviourAccessibility, StartIsAnnouncedWithItsLogLineOnlyWhenItWorked)
     window->takeAnnouncements();
     window->click("start");
     EXPECT_EQ(window->takeMessages(), Strings{});
-    EXPECT_EQ(window->takeAnnouncements(), Strings{"Nodes: {DE},{NL}"});
-    EXPECT_EQ(window->logLines(), Strings{"Nodes: {DE},{NL}"});
+    EXPECT_EQ(window->takeAnnouncements(),
+        Strings{"Nodes: {DE},{NL}. Not checked by Tor: no Tor program beside torrc"});
+    EXPECT_EQ(window->logLines(), (Strings{"Nodes: {DE},{NL}", "Not checked by Tor: no Tor program beside torrc"}));
     EXPECT_TRUE(testing_support::waitForFile(dir / "started", std::chrono::seconds(20)));
     window->close();
 }

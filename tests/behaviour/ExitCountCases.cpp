@@ -159,7 +159,8 @@ TEST_F(ExitCountBehaviour, EntriesTellTheirCountAndThoseWithoutExitsAreDimmedYet
     window->paste("executable", platform::utf8FromPath(browser));
     window->click("start");
     EXPECT_EQ(window->logLines(),
-        (Strings{"Nodes: {CN},{DE}", "No exit relay in: CN (consensus of 2026-12-15 10:00 UTC)"}));
+        (Strings{"Nodes: {CN},{DE}", "Not checked by Tor: no Tor program beside torrc",
+            "No exit relay in: CN (consensus of 2026-12-15 10:00 UTC)"}));
     EXPECT_TRUE(window->takeMessages().empty());
     EXPECT_TRUE(testing_support::waitForFile(dir / "started"));
 
@@ -168,7 +169,9 @@ TEST_F(ExitCountBehaviour, EntriesTellTheirCountAndThoseWithoutExitsAreDimmedYet
     window->click("removeChecked");
     window->click("clearLog");
     window->click("start");
-    EXPECT_EQ(window->logLines(), (Strings{"Nodes: {CN}", "No exit relay in: CN (consensus of 2026-12-15 10:00 UTC)"}));
+    EXPECT_EQ(window->logLines(),
+        (Strings{"Nodes: {CN}", "Not checked by Tor: no Tor program beside torrc",
+            "No exit relay in: CN (consensus of 2026-12-15 10:00 UTC)"}));
     EXPECT_EQ(window->takeMessages(),
         Strings{"The chosen country has no exit relay" + kOf + ": Tor Browser will reach no site with this choice."});
     EXPECT_TRUE(testing_support::waitForFile(dir / "started"));

@@ -1,7 +1,7 @@
 // Runs as an unprivileged user (see UnprivilegedMain.cpp), so permission bits
 // really stop reads and writes here.
 #include "platform/Platform.h"
-#include "torrc/StartCommand.h"
+#include "start/StartCommand.h"
 
 #include "support/Bytes.h"
 #include "support/RecordingShell.h"
@@ -51,11 +51,11 @@ TEST(Permissions, StartReportsPermissionFailuresAndKeepsTheFile)
         fs::permissions(folder, c.folderPerms);
 
         testing_support::RecordingShell shell;
-        const auto outcome = torrc::runStart({"/bin/true", torrc.string(), {"DE = Germany"}}, shell);
+        const auto outcome = start::runStart({"/bin/true", torrc.string(), {"DE = Germany"}}, shell);
 
         EXPECT_EQ(outcome.message.rfind(c.message, 0), 0u) << c.name << ": " << outcome.message;
         EXPECT_NE(outcome.message.find("Permission denied"), std::string::npos) << c.name << ": " << outcome.message;
-        EXPECT_EQ(outcome.focus, torrc::StartOutcome::Focus::Configuration) << c.name;
+        EXPECT_EQ(outcome.focus, start::StartOutcome::Focus::Configuration) << c.name;
         EXPECT_TRUE(outcome.selectAll) << c.name;
         EXPECT_TRUE(shell.opened.empty()) << c.name;
         fs::permissions(folder, fs::perms::owner_all);
@@ -78,7 +78,7 @@ TEST(Permissions, ALockThatCannotBeProbedDoesNotStopStart)
     ASSERT_EQ(platform::probeLock(dir / "lock"), platform::LockState::Unknown);
 
     testing_support::RecordingShell shell;
-    const auto outcome = torrc::runStart({"/bin/true", (dir / "torrc").string(), {"DE = Germany"}}, shell);
+    const auto outcome = start::runStart({"/bin/true", (dir / "torrc").string(), {"DE = Germany"}}, shell);
 
     EXPECT_EQ(outcome.message, "");
     EXPECT_EQ(outcome.logLine, "Nodes: {DE}");

@@ -1,4 +1,4 @@
-#include "torrc/StartCommand.h"
+#include "start/StartCommand.h"
 
 #include "LockHeldElsewhere.h"
 #include "platform/Platform.h"
@@ -18,7 +18,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-using Focus = torrc::StartOutcome::Focus;
+using Focus = start::StartOutcome::Focus;
 using testing_support::readBytes;
 using testing_support::RecordingShell;
 using testing_support::TempDir;
@@ -73,7 +73,7 @@ TEST(StartCommand, ChecksPathsThenRewritesThenOpensThenLogs)
             shell.failure = platform::Failure{"No such file or directory"};
         const std::string torrcPath = c.torrcName.empty() ? "" : (dir / c.torrcName).string();
 
-        const auto outcome = torrc::runStart({c.executable, torrcPath, c.chosen}, shell);
+        const auto outcome = start::runStart({c.executable, torrcPath, c.chosen}, shell);
 
         EXPECT_EQ(outcome.message.rfind(c.message, 0), 0u) << c.name << ": " << outcome.message;
         if (c.message.ends_with(": ")) {
@@ -97,7 +97,7 @@ TEST(StartCommand, WriteFailureStopsBeforeTheBrowserAndKeepsTheFile)
     TempDir dir;
     writeBytes(dir / "torrc", kTorrc);
     RecordingShell shell;
-    torrc::StartOutcome outcome;
+    start::StartOutcome outcome;
     {
 #ifdef _WIN32
         // Windows: a read-only torrc, which even an administrator may not write.
@@ -108,7 +108,7 @@ TEST(StartCommand, WriteFailureStopsBeforeTheBrowserAndKeepsTheFile)
         const testing_support::FileSizeLimit limit(8);
         const std::string reason = "File too large";
 #endif
-        outcome = torrc::runStart({"/opt/firefox", (dir / "torrc").string(), {"DE = Germany"}}, shell);
+        outcome = start::runStart({"/opt/firefox", (dir / "torrc").string(), {"DE = Germany"}}, shell);
         EXPECT_TRUE(outcome.message.ends_with(": " + reason)) << outcome.message;
     }
     EXPECT_EQ(outcome.message.rfind("Failed to write torrc: ", 0), 0u) << outcome.message;
@@ -130,7 +130,7 @@ TEST(StartCommand, TakesNonAsciiPaths)
     writeBytes(platform::pathFromUtf8(torrcPath), kTorrc);
     RecordingShell shell;
 
-    const auto outcome = torrc::runStart({executable, torrcPath, {"DE = Germany"}}, shell);
+    const auto outcome = start::runStart({executable, torrcPath, {"DE = Germany"}}, shell);
 
     EXPECT_EQ(outcome.message, "");
     EXPECT_EQ(outcome.logLine, "Nodes: {DE}");
@@ -158,9 +158,9 @@ TEST(StartCommand, ExecutablePathHoldingANulStartsNothing)
     TempDir dir;
     writeBytes(dir / "torrc", kTorrc);
     const auto program = markingProgram(dir / "with-nul");
-    torrc::SystemShell shell;
+    start::SystemShell shell;
 
-    const auto outcome = torrc::runStart({platform::utf8FromPath(program) + std::string(1, '\0') + "/real/firefox",
+    const auto outcome = start::runStart({platform::utf8FromPath(program) + std::string(1, '\0') + "/real/firefox",
                                              platform::utf8FromPath(dir / "torrc"), {"DE = Germany"}},
         shell);
 
@@ -173,7 +173,8 @@ TEST(StartCommand, ExecutablePathHoldingANulStartsNothing)
     // A launch started later, of the same kind of program, has run to its
     // mark: one the NUL path had started would have left its mark by then.
     const auto control = markingProgram(dir / "control");
-    ASSERT_EQ(torrc::runStart({platform::utf8FromPath(control), platform::utf8FromPath(dir / "torrc"), {}}, shell).message,
+    ASSERT_EQ(start::runStart({platform::utf8FromPath(control), platform::utf8FromPath(dir / "torrc"), {}}, shell)
+                  .message,
         "");
     ASSERT_TRUE(testing_support::waitForFile(dir / "control" / "started"));
     EXPECT_FALSE(fs::exists(dir / "with-nul" / "started"));
@@ -195,7 +196,7 @@ TEST(StartCommand, AnExceptionIsTheFailureOfTheStepItStopped)
     RecordingShell shell;
     shell.onOpen = [] { throw std::bad_alloc(); };
 
-    const auto outcome = torrc::runStart({"/opt/firefox", platform::utf8FromPath(dir / "torrc"), {}}, shell);
+    const auto outcome = start::runStart({"/opt/firefox", platform::utf8FromPath(dir / "torrc"), {}}, shell);
 
     EXPECT_EQ(outcome.message, "Failed to execute firefox.exe: there is not enough memory for it");
     EXPECT_EQ(outcome.focus, Focus::Executable);
@@ -209,7 +210,7 @@ TEST(StartCommand, NulInTorrcIsAReadFailureAndTheFileIsUntouched)
     const std::string binary("ExitNodes {US}\n\0\x01\x02", 18);
     writeBytes(dir / "torrc", binary);
     RecordingShell shell;
-    const auto outcome = torrc::runStart({"/opt/firefox", (dir / "torrc").string(), {"DE = Germany"}}, shell);
+    const auto outcome = start::runStart({"/opt/firefox", (dir / "torrc").string(), {"DE = Germany"}}, shell);
     EXPECT_EQ(outcome.message.rfind("Failed to read torrc: ", 0), 0u) << outcome.message;
     EXPECT_NE(outcome.message.find("NUL character at byte 15"), std::string::npos) << outcome.message;
     EXPECT_EQ(readBytes(dir / "torrc"), binary);
@@ -266,7 +267,7 @@ TEST(StartCommand, RefusesWhileTorHoldsTheLockOfTorrcsFolder)
         const std::string lockBytes = fs::is_regular_file(folder / "lock") ? readBytes(folder / "lock") : "";
         RecordingShell shell;
 
-        const auto outcome = torrc::runStart({"/opt/firefox", named.string(), {"DE = Germany"}}, shell);
+        const auto outcome = start::runStart({"/opt/firefox", named.string(), {"DE = Germany"}}, shell);
 
         if (c.refused) {
             EXPECT_EQ(outcome.message, "Tor Browser is running: close it, then press Start again.") << c.name;
@@ -300,16 +301,16 @@ TEST(StartCommand, GoesOnOnceTorHasEndedAndLeftItsLockFile)
     LockHeldElsewhere tor(dir / "lock");
     ASSERT_TRUE(tor.held);
     RecordingShell shell;
-    const torrc::StartInput input {"/opt/firefox", (dir / "torrc").string(), {"DE = Germany", "NL = Netherlands"}};
+    const start::StartInput input{"/opt/firefox", (dir / "torrc").string(), {"DE = Germany", "NL = Netherlands"}};
 
-    const auto refused = torrc::runStart(input, shell);
+    const auto refused = start::runStart(input, shell);
     EXPECT_EQ(refused.message, "Tor Browser is running: close it, then press Start again.");
     EXPECT_EQ(readBytes(dir / "torrc"), kTorrc);
     EXPECT_TRUE(shell.opened.empty());
 
     tor.release();
     ASSERT_TRUE(fs::exists(dir / "lock"));
-    const auto started = torrc::runStart(input, shell);
+    const auto started = start::runStart(input, shell);
     EXPECT_EQ(started.message, "");
     EXPECT_EQ(started.logLine, "Nodes: {DE},{NL}");
     EXPECT_EQ(readBytes(dir / "torrc"), "# generated\r\nExitNodes {DE},{NL}\r\n");
@@ -352,7 +353,8 @@ TEST(StartCommand, AnIncludedFileThatSetsExitNodesStopsStartBeforeAnyWrite)
         writeBytes(dir / "torrc", before);
         RecordingShell shell;
 
-        const auto outcome = torrc::runStart({"/opt/firefox", platform::utf8FromPath(dir / "torrc"), {"DE = Germany"}}, shell);
+        const auto outcome
+            = start::runStart({"/opt/firefox", platform::utf8FromPath(dir / "torrc"), {"DE = Germany"}}, shell);
 
         // The path as Start reached it, which on Windows may mix separators.
         const std::string head = "Failed to read torrc: ExitNodes is set on line " + c.line + " of \u2068";
@@ -377,7 +379,8 @@ TEST(StartCommand, IncludedFilesWithoutExitNodesAreReadButNotWritten)
     writeBytes(dir / "torrc", "%include extra.conf\n%include missing.conf\nExitNodes {US}\n");
     RecordingShell shell;
 
-    const auto outcome = torrc::runStart({"/opt/firefox", platform::utf8FromPath(dir / "torrc"), {"DE = Germany"}}, shell);
+    const auto outcome
+        = start::runStart({"/opt/firefox", platform::utf8FromPath(dir / "torrc"), {"DE = Germany"}}, shell);
 
     EXPECT_EQ(outcome.message, "");
     EXPECT_EQ(outcome.logLine, "Nodes: {DE}");
@@ -416,7 +419,7 @@ TEST(StartCommand, NamesChosenCountriesThatTorrcExcludes)
         TempDir dir;
         writeBytes(dir / "torrc", c.torrc);
         RecordingShell shell;
-        const auto outcome = torrc::runStart({"/opt/firefox", platform::utf8FromPath(dir / "torrc"), c.chosen}, shell);
+        const auto outcome = start::runStart({"/opt/firefox", platform::utf8FromPath(dir / "torrc"), c.chosen}, shell);
         EXPECT_EQ(outcome.message, "") << c.torrc;
         EXPECT_EQ(outcome.exclusionLine, c.line) << c.torrc;
     }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "settings/Settings.h"
-#include "torrc/StartCommand.h"
+#include "start/StartCommand.h"
 
 #include "support/Bytes.h"
 #include "support/RecordingShell.h"
@@ -44,7 +44,8 @@ inline std::optional<std::string> startWith(const std::filesystem::path& torrc)
     // Start does not get as far as the browser when the write fails, and
     // these tests never want it started: the shell only records.
     testing_support::RecordingShell shell;
-    const auto outcome = torrc::runStart({"/opt/tor-browser/start", torrc.string(), {"DE = Germany", "NL = Netherlands"}}, shell);
+    const auto outcome
+        = start::runStart({"/opt/tor-browser/start", torrc.string(), {"DE = Germany", "NL = Netherlands"}}, shell);
     EXPECT_EQ(shell.opened.size(), outcome.message.empty() ? 1u : 0u) << "the browser starts only after the rewrite";
     if (outcome.message.empty())
         return std::nullopt;

@@ -3,7 +3,7 @@
 // countries and nothing else that Tor can see may change.
 #include "TorReader.h"
 
-#include "torrc/StartCommand.h"
+#include "start/StartCommand.h"
 
 #include "support/Bytes.h"
 #include "support/RecordingShell.h"
@@ -75,7 +75,7 @@ TEST_P(StartThroughTor, TorReadsExactlyTheChosenExitNodes)
     ASSERT_EQ(inputDump.exitStatus, 0) << inputDump.transcript();
 
     RecordingShell shell;
-    const auto outcome = torrc::runStart({kBrowser, torrcPath.string(), choice.entries}, shell);
+    const auto outcome = start::runStart({kBrowser, torrcPath.string(), choice.entries}, shell);
     ASSERT_EQ(outcome.message, "");
     ASSERT_EQ(shell.opened, std::vector<fs::path>{kBrowser});
     // Tor keeps rewriting the file in place only while this line heads it.
@@ -128,7 +128,7 @@ TEST_P(ShapesThroughTor, TorReadsOnlyTheChoice)
     ASSERT_EQ(before.exitStatus, 0) << before.transcript();
 
     RecordingShell shell;
-    const auto outcome = torrc::runStart({kBrowser, torrcPath.string(), choice.entries}, shell);
+    const auto outcome = start::runStart({kBrowser, torrcPath.string(), choice.entries}, shell);
     ASSERT_EQ(outcome.message, "");
     EXPECT_EQ(testing_support::readBytes(torrcPath),
         testing_support::fixture(stem + (choice.entries.empty() ? "-none" : "-DE") + ".expected"));

@@ -9,7 +9,7 @@
 #include "TorReader.h"
 
 #include "catalogue/Catalogue.h"
-#include "torrc/StartCommand.h"
+#include "start/StartCommand.h"
 
 #include "support/Bytes.h"
 #include "support/RecordingShell.h"
@@ -221,7 +221,7 @@ CaseResult runCase(const interop::TorReader& reader, const fs::path& folder, std
     result.acceptedBefore = dumpBefore.exitStatus == 0;
 
     testing_support::RecordingShell shell;
-    const auto outcome = torrc::runStart({"/opt/tor-browser/start", torrcPath.string(), chosen}, shell);
+    const auto outcome = start::runStart({"/opt/tor-browser/start", torrcPath.string(), chosen}, shell);
     const std::string after = testing_support::readBytes(torrcPath);
     std::ostringstream problems;
     if (!outcome.message.empty())

@@ -3,7 +3,7 @@
 #include "RunningTor.h"
 #include "TorReader.h"
 
-#include "torrc/StartCommand.h"
+#include "start/StartCommand.h"
 
 #include "support/Bytes.h"
 #include "support/RecordingShell.h"
@@ -36,14 +36,14 @@ TEST(TorRunning, StartLeavesTorrcAloneUntilTorHasEnded)
     fs::permissions(data, fs::perms::owner_all, fs::perm_options::replace);
     const fs::path torrc = data / "torrc";
     writeBytes(torrc, kTorrc);
-    const torrc::StartInput input {"/opt/tor-browser/Browser/start-tor-browser", torrc.string(), {"DE = Germany"}};
+    const start::StartInput input{"/opt/tor-browser/Browser/start-tor-browser", torrc.string(), {"DE = Germany"}};
     RecordingShell shell;
 
     interop::RunningTor running(*tor, torrc, data, dir.path());
     ASSERT_TRUE(running.waitUntilStarted()) << running.log();
-    const auto refused = torrc::runStart(input, shell);
+    const auto refused = start::runStart(input, shell);
     EXPECT_EQ(refused.message, "Tor Browser is running: close it, then press Start again.");
-    EXPECT_EQ(refused.focus, torrc::StartOutcome::Focus::None);
+    EXPECT_EQ(refused.focus, start::StartOutcome::Focus::None);
     EXPECT_EQ(refused.logLine, "");
     EXPECT_TRUE(shell.opened.empty());
     EXPECT_EQ(readBytes(torrc), kTorrc);
@@ -53,7 +53,7 @@ TEST(TorRunning, StartLeavesTorrcAloneUntilTorHasEnded)
     const int status = running.stop();
     EXPECT_TRUE(status == 0 || status == 128 + SIGABRT) << "exit status " << status << "\n" << running.log();
     ASSERT_TRUE(fs::exists(data / "lock")) << "Tor no longer leaves its lock file behind";
-    const auto started = torrc::runStart(input, shell);
+    const auto started = start::runStart(input, shell);
     EXPECT_EQ(started.message, "");
     EXPECT_EQ(started.logLine, "Nodes: {DE}");
     EXPECT_EQ(shell.opened.size(), 1u);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "torrc/StartCommand.h"
+#include "start/StartCommand.h"
 
 #include <filesystem>
 #include <functional>
@@ -15,10 +15,10 @@ namespace testing_support {
 // that also wants the program really started) or answers with `failure`.
 // "Nothing was started" is then an empty record, not a marker file that has
 // not turned up yet.
-class RecordingShell : public torrc::Shell {
+class RecordingShell : public start::Shell {
 public:
     RecordingShell() = default;
-    explicit RecordingShell(std::shared_ptr<torrc::Shell> forwardTo) : m_forwardTo(std::move(forwardTo)) {}
+    explicit RecordingShell(std::shared_ptr<start::Shell> forwardTo) : m_forwardTo(std::move(forwardTo)) {}
 
     std::optional<platform::Failure> open(const std::filesystem::path& file) override
     {
@@ -33,7 +33,7 @@ public:
     std::function<void()> onOpen;             // runs first, to throw
 
 private:
-    std::shared_ptr<torrc::Shell> m_forwardTo;
+    std::shared_ptr<start::Shell> m_forwardTo;
 };
 
 } // namespace testing_support

@@ -18,7 +18,7 @@ QStringList qTexts(const std::vector<std::string>& texts)
 
 ui::MainWindow& FormFixture::createForm()
 {
-    shell = std::make_shared<testing_support::RecordingShell>(std::make_shared<torrc::SystemShell>());
+    shell = std::make_shared<testing_support::RecordingShell>(std::make_shared<start::SystemShell>());
     driver.open(dir.path(), {shell});
     return *driver.window();
 }

@@ -104,7 +104,7 @@ TEST_F(NodeLists, ClearChoiceResetsTheChoiceButKeepsPathsAndLog)
 {
     moveRight({"DE = Germany", "NL = Netherlands"});
     start();
-    ASSERT_EQ(logLines(), QStringList{"Nodes: {DE},{NL}"});
+    ASSERT_EQ(logLines(), (QStringList{"Nodes: {DE},{NL}", "Not checked by Tor: no Tor program beside torrc"}));
     const QString executable = edit("executable")->text();
     const QString configuration = edit("configuration")->text();
     clickCheck("catalogue", "SE = Sweden");
@@ -122,10 +122,12 @@ TEST_F(NodeLists, ClearChoiceResetsTheChoiceButKeepsPathsAndLog)
     EXPECT_EQ(summaryText("chosenCount"), "Nodes: 0");
     EXPECT_EQ(edit("executable")->text(), executable);
     EXPECT_EQ(edit("configuration")->text(), configuration);
-    EXPECT_EQ(logLines(), QStringList{"Nodes: {DE},{NL}"});
+    EXPECT_EQ(logLines(), (QStringList{"Nodes: {DE},{NL}", "Not checked by Tor: no Tor program beside torrc"}));
     // The log goes on after the lines it kept.
     start();
-    EXPECT_EQ(logLines(), (QStringList{"Nodes: {DE},{NL}", "Nodes: 0"}));
+    EXPECT_EQ(logLines(),
+        (QStringList{"Nodes: {DE},{NL}", "Not checked by Tor: no Tor program beside torrc", "Nodes: 0",
+            "Not checked by Tor: no Tor program beside torrc"}));
 }
 
 TEST_F(NodeLists, ChoicesInAnyOrderAreShownSavedAndWrittenInCodeOrder)

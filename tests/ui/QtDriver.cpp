@@ -2,7 +2,7 @@
 #include "QtDriver.h"
 
 #include "ExitCountGate.h"
-#include "torrc/StartCommand.h"
+#include "start/StartCommand.h"
 
 #include <QAbstractItemView>
 #include <QAccessible>
@@ -73,7 +73,7 @@ void QtDriver::open(const std::filesystem::path& settingsFolder, Options options
     };
     prompts.showMessage = [this](QWidget*, const QString& text) { m_messages.append(text); };
     m_shell = options.shell ? std::move(options.shell)
-                            : std::make_shared<testing_support::RecordingShell>(std::make_shared<torrc::SystemShell>());
+                            : std::make_shared<testing_support::RecordingShell>(std::make_shared<start::SystemShell>());
     m_form.reset();
     m_form = std::make_unique<ui::MainWindow>(settingsFolder, m_shell, prompts, exitCountReader());
     m_form->show();

@@ -93,7 +93,7 @@ TEST_F(Settings, ChoicesAndPathsSurviveARestart)
     writeBytes(torrc, "SocksPort 9150\n");
     click("start");
     EXPECT_EQ(readBytes(torrc), firstRun);
-    EXPECT_EQ(logLines(), QStringList{"Nodes: {AT},{IS},{SE}"});
+    EXPECT_EQ(logLines(), (QStringList{"Nodes: {AT},{IS},{SE}", "Not checked by Tor: no Tor program beside torrc"}));
     EXPECT_TRUE(testing_support::waitForFile(dir / "started"));
     EXPECT_TRUE(messages.isEmpty()) << messages.join("; ").toStdString();
 }

@@ -95,7 +95,7 @@ TEST_F(Start, RewritesTorrcStartsTheBrowserAndLogs)
         EXPECT_TRUE(messages.isEmpty()) << messages.join("; ").toStdString();
         EXPECT_EQ(readBytes(torrc), c.torrcAfter);
         EXPECT_TRUE(browserStarted(std::chrono::seconds(20)));
-        EXPECT_EQ(logLines(), QStringList{c.logLine});
+        EXPECT_EQ(logLines(), (QStringList{c.logLine, "Not checked by Tor: no Tor program beside torrc"}));
     }
 }
 

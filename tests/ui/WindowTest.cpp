@@ -154,7 +154,9 @@ TEST_F(Window, LogButtonClearsTheLog)
     clickCheck("catalogue", "DE = Germany");
     click("addChecked");
     start();
-    ASSERT_EQ(logLines(), (QStringList{"Nodes: 0", "Nodes: {DE}"}));
+    ASSERT_EQ(logLines(),
+        (QStringList{"Nodes: 0", "Not checked by Tor: no Tor program beside torrc", "Nodes: {DE}",
+            "Not checked by Tor: no Tor program beside torrc"}));
     ASSERT_TRUE(messages.isEmpty()) << messages.join("; ").toStdString();
 
     click("clearLog");
@@ -162,7 +164,7 @@ TEST_F(Window, LogButtonClearsTheLog)
 
     // Cleared behind the screen as well: the next Start shows its line alone.
     start();
-    EXPECT_EQ(logLines(), QStringList{"Nodes: {DE}"});
+    EXPECT_EQ(logLines(), (QStringList{"Nodes: {DE}", "Not checked by Tor: no Tor program beside torrc"}));
 }
 
 } // namespace

@@ -5,7 +5,7 @@
 #include "support/RecordingShell.h"
 #include "support/TempDir.h"
 
-#include "torrc/StartCommand.h"
+#include "start/StartCommand.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include "win32/Controls.h"
 #include "win32/WideText.h"
 
-#include "torrc/StartCommand.h"
+#include "start/StartCommand.h"
 
 #include <gtest/gtest.h>
 
@@ -104,7 +104,7 @@ void Win32Driver::open(const std::filesystem::path& settingsFolder, Options opti
     m_shell.reset();
     if (!options.shell) {
         // The system's shell, as in the program, with each request written down.
-        m_shell = std::make_shared<testing_support::RecordingShell>(std::make_shared<torrc::SystemShell>(
+        m_shell = std::make_shared<testing_support::RecordingShell>(std::make_shared<start::SystemShell>(
             [this] { return reinterpret_cast<platform::NativeWindow>(m_window ? m_window->handle() : nullptr); }));
         options.shell = m_shell;
     }

@@ -20,7 +20,7 @@
 
 #include <windows.h>
 
-namespace torrc {
+namespace start {
 class Shell;
 }
 
@@ -35,7 +35,7 @@ public:
         // The system's message box and open dialog instead of answers.
         bool systemPrompts = false;
         // None: the system's shell, as in the program.
-        std::shared_ptr<torrc::Shell> shell;
+        std::shared_ptr<start::Shell> shell;
     };
 
     ~Win32Driver() override;

@@ -37,8 +37,8 @@ TEST_F(Announcements, FollowTheUsersActionsWithTheirOutcome)
     };
     const Case cases[] = {
         {"check", [] {}, [&] { click(List::Catalogue, "NL = Netherlands"); }, {"NL = Netherlands checked"}},
-        {"uncheck", [&] { click(List::Catalogue, "NL = Netherlands"); }, [&] { click(List::Catalogue, "NL = Netherlands"); },
-            {"NL = Netherlands not checked"}},
+        {"uncheck", [&] { click(List::Catalogue, "NL = Netherlands"); },
+            [&] { click(List::Catalogue, "NL = Netherlands"); }, {"NL = Netherlands not checked"}},
         {"check on the right", [] {}, [&] { click(List::Chosen, "DE = Germany"); }, {"DE = Germany checked"}},
         {"check set to what it is", [] {}, [&] { form->setChecked(List::Catalogue, 0, false); }, {}},
         {"move right", [&] { click(List::Catalogue, "NL = Netherlands"); }, [&] { form->addChecked(); }, {"Nodes: 3"}},
@@ -46,20 +46,23 @@ TEST_F(Announcements, FollowTheUsersActionsWithTheirOutcome)
         {"move left", [&] { click(List::Chosen, "AD = Andorra"); }, [&] { form->removeChecked(); }, {"Nodes: 1"}},
         {"move left, nothing checked", [] {}, [&] { form->removeChecked(); }, {"Nodes: 2"}},
         {"clear nodes", [] {}, [&] { form->clearChoice(); }, {"Nodes: 0"}},
-        {"start", [&] { paths("/opt/browser"); }, [&] { form->start(); }, {"Nodes: {AD},{DE}"}},
+        {"start", [&] { paths("/opt/browser"); }, [&] { form->start(); },
+            {"Nodes: {AD},{DE}. Not checked by Tor: no Tor program beside torrc"}},
         // Every line Start logs is heard: the log never has focus.
         {"start, excluded by torrc",
             [&] {
                 testing_support::writeBytes(torrc, "ExitNodes {US}\nExcludeExitNodes {DE}\n");
                 paths("/opt/browser");
             },
-            [&] { form->start(); }, {"Nodes: {AD},{DE}. Excluded by torrc: DE (ExcludeExitNodes)"}},
+            [&] { form->start(); },
+            {"Nodes: {AD},{DE}. Not checked by Tor: no Tor program beside torrc. Excluded by torrc: DE (ExcludeExitNodes)"}},
         // A failed Start shows its message box, which the screen reader reads.
         {"start without a path", [&] { paths(""); }, [&] { form->start(); }, {}},
-        {"start, browser fails", [&] {
-             paths("/opt/browser");
-             shell->failure = platform::Failure{"no such program"};
-         },
+        {"start, browser fails",
+            [&] {
+                paths("/opt/browser");
+                shell->failure = platform::Failure{"no such program"};
+            },
             [&] { form->start(); }, {}},
         {"filter, browse, clear log", [&] { view.fileAnswers = {"/opt/picked"}; },
             [&] {

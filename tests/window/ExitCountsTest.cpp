@@ -191,7 +191,8 @@ TEST_F(ExitCounts, NothingIsShownOrAddedWhenTorsFilesAreMissingOrBroken)
         }
         if (!fs::exists(platform::pathFromUtf8(form->fieldText(Field::Configuration))))
             continue; // Start stops before the log
-        EXPECT_EQ(form->logLines(), Strings{"Nodes: {CN},{JP}"}) << c.name;
+        EXPECT_EQ(form->logLines(), (Strings{"Nodes: {CN},{JP}", "Not checked by Tor: no Tor program beside torrc"}))
+            << c.name;
         EXPECT_TRUE(view.messages.empty()) << c.name;
     }
 }
@@ -213,16 +214,22 @@ TEST_F(ExitCounts, StartNamesChosenCountriesWithoutExitsAndWarnsWhenNoneHasOne)
     const std::string one = "The chosen country has no exit relay" + kOf
         + ": Tor Browser will reach no site with this choice.";
     const Case cases[] = {
-        {{"DE = Germany", "NL = Netherlands"}, {"Nodes: {DE},{NL}"}, {"log 1"}, ""},
-        {{}, {"Nodes: 0"}, {"log 1"}, ""},
+        {{"DE = Germany", "NL = Netherlands"}, {"Nodes: {DE},{NL}", "Not checked by Tor: no Tor program beside torrc"},
+            {"log 2"}, ""},
+        {{}, {"Nodes: 0", "Not checked by Tor: no Tor program beside torrc"}, {"log 2"}, ""},
         {{"DE = Germany", "CN = China"},
-            {"Nodes: {CN},{DE}", "No exit relay in: CN (consensus of 2026-12-15 10:00 UTC)"}, {"log 2"}, ""},
+            {"Nodes: {CN},{DE}", "Not checked by Tor: no Tor program beside torrc",
+                "No exit relay in: CN (consensus of 2026-12-15 10:00 UTC)"},
+            {"log 3"}, ""},
         // The warning comes once the log already tells what was written.
         {{"JP = Japan", "CN = China"},
-            {"Nodes: {CN},{JP}", "No exit relay in: CN, JP (consensus of 2026-12-15 10:00 UTC)"},
-            {"log 2", "message"}, none},
-        {{"VA = Vatican City"}, {"Nodes: {VA}", "No exit relay in: VA (consensus of 2026-12-15 10:00 UTC)"},
-            {"log 2", "message"}, one},
+            {"Nodes: {CN},{JP}", "Not checked by Tor: no Tor program beside torrc",
+                "No exit relay in: CN, JP (consensus of 2026-12-15 10:00 UTC)"},
+            {"log 3", "message"}, none},
+        {{"VA = Vatican City"},
+            {"Nodes: {VA}", "Not checked by Tor: no Tor program beside torrc",
+                "No exit relay in: VA (consensus of 2026-12-15 10:00 UTC)"},
+            {"log 3", "message"}, one},
     };
     const auto heard = [](const Strings& lines) {
         std::string text;
@@ -281,7 +288,7 @@ TEST_F(ExitCounts, TheWindowDoesNotWaitForTheReadAndOnlyTheLatestPathCounts)
     expectNothingShown("after browsing");
     form->pathEdited(Field::Executable, platform::utf8FromPath(dir / "browser"));
     startWith({"CN = China"});
-    EXPECT_EQ(form->logLines(), Strings{"Nodes: {CN}"});
+    EXPECT_EQ(form->logLines(), (Strings{"Nodes: {CN}", "Not checked by Tor: no Tor program beside torrc"}));
     EXPECT_TRUE(view.messages.empty());
     ASSERT_EQ(jobs.size(), 1u);
     finishNext();

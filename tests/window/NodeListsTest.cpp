@@ -138,7 +138,7 @@ TEST_F(NodeLists, ClearChoiceResetsTheChoiceButKeepsPathsAndLog)
     type(window::Field::Executable, "/opt/browser");
     type(window::Field::Configuration, torrc);
     form->start();
-    ASSERT_EQ(view.screen.log, Strings{"Nodes: {DE},{NL}"});
+    ASSERT_EQ(view.screen.log, (Strings{"Nodes: {DE},{NL}", "Not checked by Tor: no Tor program beside torrc"}));
     click(List::Catalogue, "SE = Sweden");
     click(List::Chosen, "DE = Germany");
     type(window::Field::Filter, "swe");
@@ -155,7 +155,7 @@ TEST_F(NodeLists, ClearChoiceResetsTheChoiceButKeepsPathsAndLog)
     EXPECT_EQ(view.screen.chosenCount, "Nodes: 0");
     EXPECT_EQ(view.screen.executable, "/opt/browser");
     EXPECT_EQ(view.screen.configuration, torrc);
-    EXPECT_EQ(view.screen.log, Strings{"Nodes: {DE},{NL}"});
+    EXPECT_EQ(view.screen.log, (Strings{"Nodes: {DE},{NL}", "Not checked by Tor: no Tor program beside torrc"}));
     EXPECT_TRUE(viewShowsTheLayer());
 }
 

@@ -46,11 +46,12 @@ TEST_F(Start, RunsTheStartRoadAndAppliesItsOutcome)
             std::string(kTorrc), {}},
         {"torrc path empty", "/opt/browser", "", false, "Missing path to: torrc", Focus{Field::Configuration, false},
             std::string(kTorrc), {}},
-        {"torrc missing", "/opt/browser", torrcText + ".missing", false, "Failed to read torrc: ",
-            Focus{Field::Configuration, true}, std::string(kTorrc), {}},
+        {"torrc missing", "/opt/browser", torrcText + ".missing", false,
+            "Failed to read torrc: ", Focus{Field::Configuration, true}, std::string(kTorrc), {}},
         {"browser fails", "/opt/browser", torrcText, true, "Failed to execute firefox.exe: no such program",
             Focus{Field::Executable, true}, rewritten, {}},
-        {"started", "/opt/browser", torrcText, false, "", std::nullopt, rewritten, {"Nodes: {DE},{NL}"}},
+        {"started", "/opt/browser", torrcText, false, "", std::nullopt, rewritten,
+            {"Nodes: {DE},{NL}", "Not checked by Tor: no Tor program beside torrc"}},
     };
     moveRight({"NL = Netherlands", "DE = Germany"});
     for (const auto& c : cases) {
@@ -89,13 +90,15 @@ TEST_F(Start, EachStartAddsALogLineUntilTheLogIsCleared)
     form->start();
     moveRight({"SE = Sweden"});
     form->start();
-    EXPECT_EQ(view.screen.log, (Strings{"Nodes: 0", "Nodes: {SE}"}));
+    EXPECT_EQ(view.screen.log,
+        (Strings{"Nodes: 0", "Not checked by Tor: no Tor program beside torrc", "Nodes: {SE}",
+            "Not checked by Tor: no Tor program beside torrc"}));
     form->clearLog();
     EXPECT_TRUE(view.screen.log.empty());
     EXPECT_TRUE(viewShowsTheLayer());
     // Cleared in the window's state too, not only on screen.
     form->start();
-    EXPECT_EQ(view.screen.log, Strings{"Nodes: {SE}"});
+    EXPECT_EQ(view.screen.log, (Strings{"Nodes: {SE}", "Not checked by Tor: no Tor program beside torrc"}));
     EXPECT_TRUE(viewShowsTheLayer());
 }
 

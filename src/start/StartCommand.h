@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace torrc {
+namespace start {
 
 // What starts the browser; the window passes the system's, tests their own.
 class Shell {
@@ -30,7 +30,8 @@ private:
 };
 
 // What the window must do after Start. An empty message shows no box; an
-// empty log line writes none. The exclusion line follows the log line.
+// empty log line writes none. The check line, then the exclusion line follow
+// the log line; the warning is shown once they are logged.
 struct StartOutcome {
     enum class Focus { None, Executable, Configuration };
 
@@ -39,6 +40,8 @@ struct StartOutcome {
     bool selectAll = false;
     std::string logLine;
     std::string exclusionLine;
+    std::string checkLine;
+    std::string warning;
 };
 
 struct StartInput {
@@ -48,11 +51,12 @@ struct StartInput {
 };
 
 // Checks both paths, refuses to touch torrc while a Tor runs from its folder
-// or when a file it includes sets ExitNodes, rewrites the exit-node line of
-// torrc, opens the browser and returns the log line, and the exclusion line
+// or when a file it includes sets ExitNodes, asks Tor Browser's own Tor (when
+// it is beside torrc) how it reads the edit, rewrites the exit-node line of
+// torrc only when Tor reads it as meant, opens the browser and returns the log line, and the exclusion line
 // when torrc excludes a chosen country. Stops at the first failure; what was done before it stays done.
 // Whatever goes wrong, running out of memory included, comes back as the
 // failure of the step it stopped.
 StartOutcome runStart(const StartInput& input, Shell& shell);
 
-} // namespace torrc
+} // namespace start

@@ -1,23 +1,29 @@
-#include "torrc/StartCommand.h"
+#include "start/StartCommand.h"
 
 #include "platform/Platform.h"
+#include "platform/TemporaryName.h"
+#include "start/TorCheck.h"
 #include "torrc/Exclusions.h"
 #include "torrc/ExitNodes.h"
 #include "torrc/IncludedFiles.h"
 #include "torrc/TorrcText.h"
 
-namespace torrc {
+#include <algorithm>
+
+namespace start {
+
+using namespace torrc;
 
 namespace {
 
 StartOutcome missing(const std::string& what, StartOutcome::Focus focus)
 {
-    return {"Missing path to: " + what, focus, false, {}, {}};
+    return {"Missing path to: " + what, focus, false, {}, {}, {}, {}};
 }
 
 StartOutcome failed(const std::string& prefix, const platform::Failure& failure, StartOutcome::Focus focus)
 {
-    return {prefix + failure.text, focus, true, {}, {}};
+    return {prefix + failure.text, focus, true, {}, {}, {}, {}};
 }
 
 // A running Tor holds the lock of its data folder, which for Tor Browser is
@@ -49,6 +55,44 @@ platform::Expected<Exclusions> readAroundExitNodes(const std::filesystem::path& 
     if (setElsewhere)
         return *setElsewhere;
     return exclusions;
+}
+
+// Tor reads the edit from a file of its own beside torrc, named as the
+// replace names its temporaries, so that one a crash leaves is removed by
+// the next write.
+platform::Expected<std::vector<start::TorOption>> askTor(const TorBrowserLayout& layout,
+    const std::filesystem::path& torrcPath, const TorrcText& edited, const std::string& value)
+{
+    const auto target = platform::linkTarget(torrcPath);
+    const auto temporary = target.parent_path() / platform::temporaryNameFor(target.filename());
+    if (auto failure = platform::replaceFile(temporary, serializeTorrc(edited)))
+        return *failure;
+    auto reading = checkWithTor(layout, torrcPath, temporary, value);
+    std::error_code ignored;
+    std::filesystem::remove(temporary, ignored);
+    return reading;
+}
+
+Exclusions exclusionsIn(const std::vector<start::TorOption>& reading)
+{
+    Exclusions exclusions;
+    for (const auto& option : reading)
+        exclusions.read(option.name, option.value);
+    return exclusions;
+}
+
+// Tor honours an exclusion over ExitNodes: with every chosen country
+// excluded, Tor Browser has no exit at all.
+std::string noSiteWarning(const Exclusions& exclusions, const std::vector<std::string>& chosen)
+{
+    const bool allExcluded = !chosen.empty()
+        && std::all_of(chosen.begin(), chosen.end(),
+            [&](const std::string& entry) { return !exclusions.logLine({entry}).empty(); });
+    if (!allExcluded)
+        return {};
+    return std::string(chosen.size() == 1 ? "The chosen country is excluded by torrc"
+                                          : "All chosen countries are excluded by torrc")
+        + ": Tor Browser will reach no site with this choice.";
 }
 
 } // namespace
@@ -90,7 +134,7 @@ StartOutcome runSteps(const StartInput& input, Shell& shell, const Step*& step)
     const auto torrcPath = platform::pathFromUtf8(input.configurationPath);
     // Nothing failed, so no "Failed to" prefix and no edit to correct.
     if (torHoldsTheDataFolder(torrcPath))
-        return {"Tor Browser is running: close it, then press Start again.", Focus::None, false, {}, {}};
+        return {"Tor Browser is running: close it, then press Start again.", Focus::None, false, {}, {}, {}, {}};
 
     auto text = readTorrc(torrcPath);
     if (!text)
@@ -101,6 +145,14 @@ StartOutcome runSteps(const StartInput& input, Shell& shell, const Step*& step)
 
     const std::string value = editExitNodes(text.value(), input.chosenEntries);
     step = &kWrite;
+    const auto tor = torBeside(torrcPath);
+    Exclusions excluded = exclusions.value();
+    if (tor) {
+        auto reading = askTor(*tor, torrcPath, text.value(), value);
+        if (!reading)
+            return failedAt(kWrite, reading.failure());
+        excluded = exclusionsIn(reading.value());
+    }
     if (auto failure = writeTorrc(torrcPath, text.value()))
         return failedAt(kWrite, *failure);
 
@@ -109,7 +161,8 @@ StartOutcome runSteps(const StartInput& input, Shell& shell, const Step*& step)
         return failedAt(kLaunch, *failure);
 
     return {{}, Focus::None, false, "Nodes: " + (value.empty() ? std::string("0") : value),
-        exclusions.value().logLine(input.chosenEntries)};
+        excluded.logLine(input.chosenEntries), tor ? std::string() : "Not checked by Tor: no Tor program beside torrc",
+        noSiteWarning(excluded, input.chosenEntries)};
 }
 
 } // namespace
@@ -124,4 +177,4 @@ StartOutcome runStart(const StartInput& input, Shell& shell)
     }
 }
 
-} // namespace torrc
+} // namespace start

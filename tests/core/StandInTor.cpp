@@ -1,0 +1,75 @@
+// Stands in for Tor Browser's tor.exe: prints the dump held in "tor.dump"
+// beside itself for --dump-config and a valid verdict otherwise, and leaves
+// "report-<pid>" there (variable names in upper case) saying what it was started with.
+#include <windows.h>
+
+#include <cstdio>
+#include <string>
+
+namespace {
+
+std::wstring folderOfSelf()
+{
+    wchar_t self[MAX_PATH] = {};
+    const std::wstring path(self, ::GetModuleFileNameW(nullptr, self, MAX_PATH));
+    return path.substr(0, path.find_last_of(L'\\') + 1);
+}
+
+std::string narrow(const std::wstring& text)
+{
+    std::string bytes;
+    for (const wchar_t c : text)
+        bytes += c < 0x80 ? static_cast<char>(c) : '?';
+    return bytes;
+}
+
+std::string environmentNames()
+{
+    std::string names = ";";
+    wchar_t* block = ::GetEnvironmentStringsW();
+    for (const wchar_t* entry = block; *entry; entry += std::wcslen(entry) + 1) {
+        const std::wstring variable(entry);
+        if (variable.starts_with(L'='))
+            continue; // the system's per-drive folders
+        for (const char c : narrow(variable.substr(0, variable.find(L'='))))
+            names += c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+        names += ";";
+    }
+    ::FreeEnvironmentStringsW(block);
+    return names;
+}
+
+} // namespace
+
+int wmain(int argc, wchar_t** argv)
+{
+    const std::wstring folder = folderOfSelf();
+    bool dump = false;
+    std::string arguments;
+    for (int i = 1; i < argc; ++i) {
+        dump = dump || std::wstring(argv[i]) == L"--dump-config";
+        arguments += "[" + narrow(argv[i]) + "]";
+    }
+    wchar_t current[MAX_PATH] = {};
+    const std::wstring working(current, ::GetCurrentDirectoryW(MAX_PATH, current));
+    // NUL is a character device.
+    const bool inputIsDevice = ::GetFileType(::GetStdHandle(STD_INPUT_HANDLE)) == FILE_TYPE_CHAR;
+    const std::string report = "console " + std::to_string(::GetConsoleWindow() != nullptr) + "\ninput "
+        + (inputIsDevice ? "device" : "other") + "\nfolder " + narrow(working) + "\nenvironment " + environmentNames()
+        + "\narguments " + arguments + "\n";
+    if (FILE* out = _wfopen((folder + L"report-" + std::to_wstring(::GetCurrentProcessId())).c_str(), L"wb")) {
+        std::fwrite(report.data(), 1, report.size(), out);
+        std::fclose(out);
+    }
+    if (!dump) {
+        std::printf("Configuration was valid\n");
+        return 0;
+    }
+    if (FILE* in = _wfopen((folder + L"tor.dump").c_str(), L"rb")) {
+        char buffer[4096];
+        for (std::size_t count; (count = std::fread(buffer, 1, sizeof buffer, in)) > 0;)
+            std::fwrite(buffer, 1, count, stdout);
+        std::fclose(in);
+    }
+    return 0;
+}
