@@ -1,7 +1,6 @@
 #include "torrc/StartCommand.h"
 
 #include "platform/Platform.h"
-#include "torrc/Exclusions.h"
 #include "torrc/ExitNodes.h"
 #include "torrc/IncludedFiles.h"
 #include "torrc/TorrcText.h"
@@ -30,25 +29,6 @@ bool torHoldsTheDataFolder(const std::filesystem::path& torrc)
         return true;
     const auto target = platform::linkTarget(torrc);
     return target != torrc && platform::probeLock(target.parent_path() / "lock") == platform::LockState::Held;
-}
-
-// What Tor reads beyond the exit-node line: a failure when an included file,
-// which Start never edits, sets ExitNodes; else the exclusions.
-platform::Expected<Exclusions> readAroundExitNodes(const std::filesystem::path& torrcPath, const TorrcText& text)
-{
-    Exclusions exclusions;
-    std::optional<platform::Failure> setElsewhere;
-    forEachOption(torrcPath, text, [&](const std::filesystem::path& file, const OptionLine& option, bool included) {
-        if (included && !setElsewhere && listChange(option.key, "ExitNodes") != ListChange::None) {
-            setElsewhere = platform::Failure{"ExitNodes is set on line " + std::to_string(option.firstLine + 1)
-                + " of " + platform::isolated(platform::utf8FromPath(file))
-                + ", which torrc includes. Start changes torrc only: remove that line, then press Start again."};
-        }
-        exclusions.read(option.key, option.value);
-    });
-    if (setElsewhere)
-        return *setElsewhere;
-    return exclusions;
 }
 
 } // namespace
