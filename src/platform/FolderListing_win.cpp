@@ -45,7 +45,7 @@ PathKind pathKind(const std::filesystem::path& path)
         const DWORD error = ::GetLastError();
         return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? PathKind::Missing : PathKind::Other;
     }
-    BY_HANDLE_FILE_INFORMATION info {};
+    BY_HANDLE_FILE_INFORMATION info{};
     const bool known = ::GetFileInformationByHandle(handle, &info) != 0;
     ::CloseHandle(handle);
     return known ? kindOf(info.dwFileAttributes) : PathKind::Other;
@@ -53,7 +53,7 @@ PathKind pathKind(const std::filesystem::path& path)
 
 Expected<std::vector<FolderEntry>> listFolder(const std::filesystem::path& folder)
 {
-    WIN32_FIND_DATAW found {};
+    WIN32_FIND_DATAW found{};
     const HANDLE listing = ::FindFirstFileW(files::systemName(folder / L"*").c_str(), &found);
     if (listing == INVALID_HANDLE_VALUE)
         return failureAt(folder, ::GetLastError());
@@ -63,8 +63,8 @@ Expected<std::vector<FolderEntry>> listFolder(const std::filesystem::path& folde
         if (name == L"." || name == L"..")
             continue;
         const bool link = (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
-        entries.push_back({std::filesystem::path(name),
-            link ? pathKind(folder / name) : kindOf(found.dwFileAttributes)});
+        entries.push_back(
+            {std::filesystem::path(name), link ? pathKind(folder / name) : kindOf(found.dwFileAttributes)});
     } while (::FindNextFileW(listing, &found));
     const DWORD error = ::GetLastError();
     ::FindClose(listing);
@@ -78,7 +78,7 @@ Expected<FileIdentity> fileIdentity(const std::filesystem::path& path)
     const HANDLE handle = openForIdentity(path);
     if (handle == INVALID_HANDLE_VALUE)
         return failureAt(path, ::GetLastError());
-    BY_HANDLE_FILE_INFORMATION info {};
+    BY_HANDLE_FILE_INFORMATION info{};
     const bool known = ::GetFileInformationByHandle(handle, &info) != 0;
     const DWORD error = ::GetLastError();
     ::CloseHandle(handle);

@@ -41,7 +41,8 @@ bool inClass(std::basic_string_view<Char> pattern, std::size_t open, std::size_t
         if (low == ']' && !first)
             break;
         if (at + 2 < last && pattern[at + 1] == '-') {
-            found = found || (folded(c, rules) >= folded(low, rules) && folded(c, rules) <= folded(pattern[at + 2], rules));
+            found = found
+                || (folded(c, rules) >= folded(low, rules) && folded(c, rules) <= folded(pattern[at + 2], rules));
             at += 3;
         } else {
             found = found || folded(c, rules) == folded(low, rules);
@@ -53,7 +54,8 @@ bool inClass(std::basic_string_view<Char> pattern, std::size_t open, std::size_t
 
 // Whether the single-character element at `at` takes `c`; `next` is set past it.
 template <typename Char>
-bool elementTakes(std::basic_string_view<Char> pattern, std::size_t at, Char c, const GlobRules& rules, std::size_t& next)
+bool elementTakes(std::basic_string_view<Char> pattern, std::size_t at, Char c, const GlobRules& rules,
+    std::size_t& next)
 {
     const Char p = pattern[at];
     if (p == '?') {
@@ -83,7 +85,7 @@ bool globMatches(std::basic_string_view<Char> pattern, std::basic_string_view<Ch
     std::size_t p = 0;
     std::size_t n = 0;
     std::size_t afterStar = kNone; // where the pattern goes on after the last '*'
-    std::size_t starTook = 0;      // how much of the name that '*' takes so far
+    std::size_t starTook = 0; // how much of the name that '*' takes so far
     while (n < name.size()) {
         std::size_t next = 0;
         if (p < pattern.size() && pattern[p] == '*') {

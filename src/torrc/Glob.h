@@ -29,7 +29,8 @@ inline constexpr GlobRules kSystemGlob = {};
 // No recursion and no backtracking beyond the last '*': time grows with the
 // product of the two lengths at worst, whatever the pattern.
 template <typename Char>
-bool globMatches(std::basic_string_view<Char> pattern, std::basic_string_view<Char> name, GlobRules rules = kSystemGlob);
+bool globMatches(std::basic_string_view<Char> pattern, std::basic_string_view<Char> name,
+    GlobRules rules = kSystemGlob);
 
 // Whether a text holds an unescaped '*' or '?': Tor globs only those.
 template <typename Char>

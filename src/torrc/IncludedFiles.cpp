@@ -45,7 +45,9 @@ struct IncludeLine {
 class IncludeWalk {
 public:
     IncludeWalk(std::optional<fs::path> workingFolder, const OptionVisit& visit, const IncludeLimits& limits)
-        : m_workingFolder(std::move(workingFolder)), m_visit(visit), m_limits(limits)
+        : m_workingFolder(std::move(workingFolder))
+        , m_visit(visit)
+        , m_limits(limits)
     {
     }
 
@@ -101,8 +103,9 @@ private:
             return at.fail("an empty path");
         if (target.is_relative()) {
             if (!m_workingFolder)
-                return at.fail(platform::isolated(value) + " is relative to Tor's working folder, which is known only "
-                    "for a torrc inside a Tor Browser");
+                return at.fail(platform::isolated(value)
+                    + " is relative to Tor's working folder, which is known only "
+                      "for a torrc inside a Tor Browser");
             target = *m_workingFolder / target;
         }
         std::vector<fs::path> matches;
@@ -191,8 +194,8 @@ private:
             sortPaths(inFolder);
             files.insert(files.end(), inFolder.begin(), inFolder.end());
         } else {
-            return at.fail(shown(path) + (kind == platform::PathKind::Missing ? ": no such file or folder"
-                                                                               : ": not a file or folder"));
+            return at.fail(shown(path)
+                + (kind == platform::PathKind::Missing ? ": no such file or folder" : ": not a file or folder"));
         }
         if (files.size() > m_limits.files)
             return at.fail("more than " + std::to_string(m_limits.files) + " files");
@@ -238,7 +241,8 @@ private:
                 stop(at.fail(shown(path) + ": " + text.failure().text));
                 return nullptr;
             }
-            found = m_read.emplace(identity, Read{std::make_shared<const TorrcText>(std::move(text.value())), size}).first;
+            found = m_read.emplace(identity, Read{std::make_shared<const TorrcText>(std::move(text.value())), size})
+                        .first;
         }
         m_totalSize += found->second.size;
         if (m_totalSize > m_limits.totalSize) {
@@ -286,8 +290,9 @@ platform::Expected<Exclusions> readAroundExitNodes(const fs::path& torrcPath, co
         [&](const fs::path& file, const OptionLine& option, bool included) {
             if (included && listChange(option.key, "ExitNodes") != ListChange::None) {
                 setElsewhere = platform::Failure{"ExitNodes is set on line " + std::to_string(option.firstLine + 1)
-                    + " of " + shown(file) + ", which torrc includes. Start changes torrc only: remove that line, "
-                    "then press Start again."};
+                    + " of " + shown(file)
+                    + ", which torrc includes. Start changes torrc only: remove that line, "
+                      "then press Start again."};
                 return false;
             }
             exclusions.read(option.key, option.value);

@@ -14,8 +14,8 @@ namespace torrc {
 
 // Bounds on one walk through torrc's includes, far beyond any Tor Browser's.
 struct IncludeLimits {
-    std::size_t files = 1000;                      // files read, counted each time
-    std::uint64_t fileSize = std::uint64_t(16) << 20;  // bytes of one file
+    std::size_t files = 1000; // files read, counted each time
+    std::uint64_t fileSize = std::uint64_t(16) << 20; // bytes of one file
     std::uint64_t totalSize = std::uint64_t(64) << 20; // bytes of all, counted each time
 };
 

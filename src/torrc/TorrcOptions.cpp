@@ -183,9 +183,9 @@ struct KnownOption {
 };
 constexpr KnownOption kKnownOptions[] = {
     {"ExcludeExitNodes", 2}, // "Ex" sorts it before ExcludeNodes and ExitNodes
-    {"ExcludeNodes", 8},     // "ExcludeN"
-    {"ExitNodes", 3},        // "Exi"
-    {"GeoIPFile", 6},        // "GeoIPF"; "GeoIP" is GeoIPExcludeUnknown
+    {"ExcludeNodes", 8}, // "ExcludeN"
+    {"ExitNodes", 3}, // "Exi"
+    {"GeoIPFile", 6}, // "GeoIPF"; "GeoIP" is GeoIPExcludeUnknown
 };
 
 } // namespace

@@ -41,7 +41,8 @@ Walked walk(const TempDir& dir, const std::string& torrcBytes, const std::option
     const auto text = torrc::readTorrc(torrcPath);
     EXPECT_TRUE(text.ok());
     Walked walked;
-    const auto failure = torrc::forEachOption(torrcPath, text.value(), workingFolder,
+    const auto failure = torrc::forEachOption(
+        torrcPath, text.value(), workingFolder,
         [&](const fs::path& file, const torrc::OptionLine& option, bool included) {
             EXPECT_EQ(included, file != torrcPath);
             if (torrc::listChange(option.key, "ExitNodes") != torrc::ListChange::None)
@@ -171,8 +172,8 @@ TEST(IncludedFiles, RefusalNamesTheFirstIncludedExitNodesLine)
     const auto read = torrc::readAroundExitNodes(torrcPath, torrc::readTorrc(torrcPath).value());
 
     ASSERT_FALSE(read.ok());
-    EXPECT_EQ(read.failure().text, "ExitNodes is set on line 3 of \u2068"
-            + platform::utf8FromPath(dir / "Browser" / "conf.d" / "a.conf")
+    EXPECT_EQ(read.failure().text,
+        "ExitNodes is set on line 3 of \u2068" + platform::utf8FromPath(dir / "Browser" / "conf.d" / "a.conf")
             + "\u2069, which torrc includes. Start changes torrc only: remove that line, then press Start again.");
     EXPECT_EQ(readBytes(torrcPath), "%include conf.d\n");
 }

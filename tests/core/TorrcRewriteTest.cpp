@@ -175,8 +175,7 @@ TEST(TorrcEdit, CtrlZEndsWhatTorForWindowsReads)
             auto text = torrc::parseTorrc(input, ctrlZEnds);
             ASSERT_TRUE(text.ok());
             torrc::editExitNodes(text.value(), chosen);
-            EXPECT_EQ(hex(torrc::serializeTorrc(text.value())), hex(fixture(stem + name + kind)))
-                << name << kind;
+            EXPECT_EQ(hex(torrc::serializeTorrc(text.value())), hex(fixture(stem + name + kind))) << name << kind;
         }
     }
     // What the file on disk becomes under this system's rule.
