@@ -56,6 +56,15 @@ void Exclusions::read(std::string_view key, std::string_view value)
     }
 }
 
+bool Exclusions::excludesAll(const std::vector<std::string>& chosenEntries) const
+{
+    return !chosenEntries.empty() && std::all_of(chosenEntries.begin(), chosenEntries.end(), [this](const auto& entry) {
+        const std::string code(catalogue::countryCode(entry));
+        return std::any_of(m_codes.begin(), m_codes.end(),
+            [&code](const auto& codes) { return std::find(codes.begin(), codes.end(), code) != codes.end(); });
+    });
+}
+
 std::string Exclusions::logLine(const std::vector<std::string>& chosenEntries) const
 {
     // Consecutive countries excluded by the same options share one note.

@@ -150,6 +150,13 @@ TEST(TorrcGrammar, ExclusionsByTorsRouterSetRule)
             exclusions.read(key, value);
         EXPECT_EQ(exclusions.logLine(chosen), c.logLine) << c.lines.front().first << " " << c.lines.front().second;
     }
+
+    torrc::Exclusions exclusions;
+    exclusions.read("Ex", "{DE}x");
+    exclusions.read("ExcludeN", "{nl}");
+    EXPECT_TRUE(exclusions.excludesAll({"DE = Germany", "NL = Netherlands"}));
+    EXPECT_FALSE(exclusions.excludesAll(chosen));
+    EXPECT_FALSE(exclusions.excludesAll({}));
 }
 
 } // namespace
