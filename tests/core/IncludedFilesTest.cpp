@@ -134,6 +134,25 @@ TEST(IncludedFiles, StopsWhereTorStopsAndWithinBounds)
     }
 }
 
+// Patterns that cost a recursive matcher its stack or exponential time, and
+// files of endless or huge content, each end at once.
+TEST(IncludedFiles, HostileIncludesEndWithinBounds)
+{
+    TempDir dir;
+    fs::create_directories(dir / "E");
+    writeBytes(dir / "E" / std::string(250, 'a'), "ExitNodes {US}\n");
+    const std::string folder = platform::utf8FromPath(dir.path());
+    const std::string stars = "%include " + folder + "/E/" + std::string(2'000'000, '*') + "b\n";
+    EXPECT_EQ(walk(dir, stars, std::nullopt).options, "");
+    const std::string backtracking = "%include " + folder + "/E/*a*a*a*a*a*a*a*a*a*a*a*a*a*a*b\n";
+    EXPECT_EQ(walk(dir, backtracking, std::nullopt).options, "");
+    EXPECT_EQ(walk(dir, "%include " + folder + "/E/*a\n", std::nullopt).options, std::string(250, 'a') + ":{US} ");
+#ifdef __linux__
+    // Reports a size of 0 and reads on for gigabytes.
+    EXPECT_NE(walk(dir, "%include /proc/self/pagemap\n", std::nullopt).failure.find("too large"), std::string::npos);
+#endif
+}
+
 TEST(IncludedFiles, TakesARelativeIncludeFromTorsWorkingFolder)
 {
     TempDir dir;
