@@ -2,6 +2,8 @@
 // its order, and where it stops.
 #include "torrc/IncludedFiles.h"
 
+#include "torrc/Glob.h"
+
 #include "platform/Platform.h"
 #include "support/Bytes.h"
 #include "support/TempDir.h"
@@ -62,23 +64,26 @@ TEST(IncludedFiles, FollowsEveryShapeTorFollows)
         const char* name;
         const char* include;
         const char* options;
+        bool posixGlob = false; // the rule is glob's on POSIX; Windows matches otherwise
     };
     const Case cases[] = {
         {"prefixed", "+%include $/ex.conf", "torrc:{DE} ex.conf:{US} "},
         {"pattern in a folder part", "%include $/*/in.conf", "torrc:{DE} in.conf:{RU} "},
-        {"pattern matching a folder", "%include $/conf.d/*", "torrc:{DE} x:{FR} top:{NL} "},
-        {"class", "%include $/ex[0-9]*.conf", "torrc:{DE} ex1.conf:{SE} "},
+        {"pattern matching a folder", "%include $/conf.d/*", "torrc:{DE} x:{FR} top:{NL} ", true},
+        {"class", "%include $/ex[0-9]*.conf", "torrc:{DE} ex1.conf:{SE} ", true},
         {"escaped quoted path", "%include \"$/e\\x78.conf\"", "torrc:{DE} ex.conf:{US} "},
-        {"dot pattern", "%include $/.ex*", "torrc:{DE} .exdot:{NO} "},
-        {"star skips dot-files", "%include $/*dot", "torrc:{DE} "},
+        {"dot pattern", "%include $/.ex*", "torrc:{DE} .exdot:{NO} ", true},
+        {"star skips dot-files", "%include $/*dot", "torrc:{DE} ", true},
         {"class skips dot-files", "%include $/[.]exdot*", "torrc:{DE} "},
         {"folder without its subfolders", "%include $/conf.d/", "torrc:{DE} top:{NL} "},
         {"pattern matching no folder", "%include $/e?.conf/", "torrc:{DE} "},
         {"pattern matching nothing", "%include $/nothing*", "torrc:{DE} "},
-        {"dot pattern matching . and ..", "%include $/conf.d/sub/.*", "torrc:{DE} x:{FR} top:{NL} "},
+        {"dot pattern matching . and ..", "%include $/conf.d/sub/.*", "torrc:{DE} x:{FR} top:{NL} ", true},
         {"abbreviated key in an include", "%include $/abbreviated", "torrc:{DE} abbreviated:{CA} "},
     };
     for (const auto& c : cases) {
+        if (c.posixGlob && !torrc::kSystemGlob.classes)
+            continue;
         TempDir dir;
         fs::create_directories(dir / "conf.d" / "sub");
         fs::create_directories(dir / "A");
@@ -104,12 +109,13 @@ TEST(IncludedFiles, StopsWhereTorStopsAndWithinBounds)
         const char* name;
         const char* torrc;
         const char* failure;
+        bool posixGlob = false;
     };
     const Case cases[] = {
         {"torrc including itself", "%include $/torrc\n%include $/torrc\n", "more than 31 nested %includes"},
         {"folders including each other", "%include $/E\n", "more than 31 nested %includes"},
         {"missing file", "%include $/missing\n", "no such file or folder"},
-        {"escaped star, taken as it is", "%include $/ex\\*\n", "no such file or folder"},
+        {"escaped star, taken as it is", "%include $/ex\\*\n", "no such file or folder", true},
         {"cleared include", "/%include $/ex.conf\n", "an empty path"},
         {"relative without a working folder", "%include ex.conf\n", "relative to Tor's working folder"},
         {"too many files", "%include $/many\n", "more than 3 files"},
@@ -117,6 +123,8 @@ TEST(IncludedFiles, StopsWhereTorStopsAndWithinBounds)
         {"too much in all", "%include $/ex.conf\n%include $/ex.conf\n%include $/ex.conf\n", "MiB in all"},
     };
     for (const auto& c : cases) {
+        if (c.posixGlob && !torrc::kSystemGlob.escapes)
+            continue;
         TempDir dir;
         fs::create_directories(dir / "E");
         fs::create_directories(dir / "many");
