@@ -95,7 +95,12 @@ TEST(IncludedFiles, FollowsEveryShapeTorFollows)
         writeBytes(dir / "conf.d" / "top", "ExitNodes {NL}\n");
         writeBytes(dir / "conf.d" / ".hidden", "ExitNodes {CA}\n");
         writeBytes(dir / "abbreviated", "ExitNo {CA}\n");
-        const std::string folder = platform::utf8FromPath(dir.path());
+        std::string folder = platform::utf8FromPath(dir.path());
+        // In quotes a backslash, as in a Windows path, starts an escape.
+        for (auto at = folder.find('\\');
+             std::string_view(c.include).find('"') != std::string_view::npos && at != std::string::npos;
+             at = folder.find('\\', at + 2))
+            folder.insert(at, 1, '\\');
         const auto walked = walk(dir, "ExitNodes {DE}\n" + placed(c.include, folder) + "\n", dir.path());
         EXPECT_EQ(walked.failure, "") << c.name;
         EXPECT_EQ(walked.options, c.options) << c.name;
