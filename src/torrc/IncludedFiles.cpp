@@ -98,21 +98,21 @@ private:
     // The files an include names, in Tor's order.
     platform::Expected<std::vector<fs::path>> pathsOf(const IncludeLine& at, const std::string& value)
     {
-        fs::path target = platform::pathFromUtf8(value);
+        const fs::path written = platform::pathFromUtf8(value);
         if (value.empty())
             return at.fail("an empty path");
-        if (target.is_relative()) {
-            if (!m_workingFolder)
-                return at.fail(platform::isolated(value)
-                    + " is relative to Tor's working folder, which is known only "
-                      "for a torrc inside a Tor Browser");
-            target = *m_workingFolder / target;
-        }
+        if (written.is_relative() && !m_workingFolder)
+            return at.fail(platform::isolated(value)
+                + " is relative to Tor's working folder, which is known only for a torrc inside a Tor Browser");
+        // Only what is written is a pattern, not the working folder's name.
+        const fs::path base = written.is_relative() ? *m_workingFolder : written.root_path();
         std::vector<fs::path> matches;
-        if (holdsGlob(Name(target.native())))
-            matches = globbed(target);
+        if (!holdsGlob(Name(written.native())))
+            matches.push_back(written.is_relative() ? base / written : written);
+        else if (auto globbed = globIn(base, written.relative_path()))
+            matches = std::move(globbed.value());
         else
-            matches.push_back(target);
+            return at.fail(globbed.failure().text);
         std::vector<fs::path> files;
         for (const auto& match : matches) {
             if (auto failure = addFiles(at, match, files))
@@ -121,11 +121,11 @@ private:
         return files;
     }
 
-    // The paths a pattern matches, sorted; none is no failure, as for Tor.
-    std::vector<fs::path> globbed(const fs::path& pattern)
+    // The paths below `base` a relative pattern matches, sorted; none is no
+    // failure, as for Tor.
+    platform::Expected<std::vector<fs::path>> globIn(const fs::path& base, const fs::path& parts)
     {
-        std::vector<fs::path> candidates = {pattern.root_path()};
-        const fs::path parts = pattern.relative_path();
+        std::vector<fs::path> candidates = {base};
         bool foldersOnly = false;
         for (auto part = parts.begin(); part != parts.end() && !candidates.empty(); ++part) {
             const Name name(part->native());
@@ -142,7 +142,7 @@ private:
                 }
                 matchIn(candidate, name, last, next);
                 if (next.size() > m_limits.files)
-                    break;
+                    return platform::Failure{"more than " + std::to_string(m_limits.files) + " files"};
             }
             candidates = std::move(next);
         }

@@ -166,16 +166,21 @@ TEST(IncludedFiles, HostileIncludesEndWithinBounds)
 #endif
 }
 
+// Only the written path is a pattern: the working folder's own name may
+// hold what a pattern would read otherwise.
 TEST(IncludedFiles, TakesARelativeIncludeFromTorsWorkingFolder)
 {
     TempDir dir;
-    fs::create_directories(dir / "Browser" / "conf");
+    const fs::path browser = dir / "tb[1]" / "Browser";
+    fs::create_directories(browser / "conf");
     fs::create_directories(dir / "conf");
-    writeBytes(dir / "Browser" / "conf" / "ex.conf", "ExitNodes {US}\n");
+    writeBytes(browser / "conf" / "ex.conf", "ExitNodes {US}\n");
     writeBytes(dir / "conf" / "ex.conf", "ExitNodes {RU}\n");
-    const auto walked = walk(dir, "%include conf/ex.conf\n", dir / "Browser");
-    EXPECT_EQ(walked.failure, "");
-    EXPECT_EQ(walked.options, "ex.conf:{US} ");
+    for (const char* include : {"%include conf/ex.conf\n", "%include conf/*.conf\n"}) {
+        const auto walked = walk(dir, include, browser);
+        EXPECT_EQ(walked.failure, "") << include;
+        EXPECT_EQ(walked.options, "ex.conf:{US} ") << include;
+    }
 }
 
 // Tor reads no UTF-16 file, so its %include lines lead nowhere.
