@@ -38,25 +38,6 @@ bool torHoldsTheDataFolder(const std::filesystem::path& torrc)
     return target != torrc && platform::probeLock(target.parent_path() / "lock") == platform::LockState::Held;
 }
 
-// What Tor reads beyond the exit-node line: a failure when an included file,
-// which Start never edits, sets ExitNodes; else the exclusions.
-platform::Expected<Exclusions> readAroundExitNodes(const std::filesystem::path& torrcPath, const TorrcText& text)
-{
-    Exclusions exclusions;
-    std::optional<platform::Failure> setElsewhere;
-    forEachOption(torrcPath, text, [&](const std::filesystem::path& file, const OptionLine& option, bool included) {
-        if (included && !setElsewhere && listChange(option.key, "ExitNodes") != ListChange::None) {
-            setElsewhere = platform::Failure{"ExitNodes is set on line " + std::to_string(option.firstLine + 1)
-                + " of " + platform::isolated(platform::utf8FromPath(file))
-                + ", which torrc includes. Start changes torrc only: remove that line, then press Start again."};
-        }
-        exclusions.read(option.key, option.value);
-    });
-    if (setElsewhere)
-        return *setElsewhere;
-    return exclusions;
-}
-
 // Tor reads the edit from a file of its own beside torrc, named as the
 // replace names its temporaries, so that one a crash leaves is removed by
 // the next write.

@@ -13,7 +13,7 @@ constexpr std::string_view kOptions[] = {"ExcludeNodes", "ExcludeExitNodes"};
 
 std::string_view trimmed(std::string_view text)
 {
-    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == '\n'; };
+    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == '\n' || c == '\r'; };
     while (!text.empty() && blank(text.front()))
         text.remove_prefix(1);
     while (!text.empty() && blank(text.back()))
@@ -21,14 +21,16 @@ std::string_view trimmed(std::string_view text)
     return text;
 }
 
-// The countries of a node list: its "{xx}" entries, in any case.
+// The countries of a node list as Tor's router sets read them: an entry of
+// four or more characters with '{' first and '}' fourth names the country
+// between them, in any case, whatever follows.
 std::vector<std::string> countriesIn(std::string_view value)
 {
     std::vector<std::string> codes;
     while (!value.empty()) {
         const auto comma = value.find(',');
         const auto entry = trimmed(value.substr(0, comma));
-        if (entry.size() == 4 && entry.front() == '{' && entry.back() == '}') {
+        if (entry.size() >= 4 && entry[0] == '{' && entry[3] == '}') {
             std::string code(entry.substr(1, 2));
             for (char& c : code)
                 c = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
@@ -52,6 +54,15 @@ void Exclusions::read(std::string_view key, std::string_view value)
         const auto codes = countriesIn(value);
         m_codes[i].insert(m_codes[i].end(), codes.begin(), codes.end());
     }
+}
+
+bool Exclusions::excludesAll(const std::vector<std::string>& chosenEntries) const
+{
+    return !chosenEntries.empty() && std::all_of(chosenEntries.begin(), chosenEntries.end(), [this](const auto& entry) {
+        const std::string code(catalogue::countryCode(entry));
+        return std::any_of(m_codes.begin(), m_codes.end(),
+            [&code](const auto& codes) { return std::find(codes.begin(), codes.end(), code) != codes.end(); });
+    });
 }
 
 std::string Exclusions::logLine(const std::vector<std::string>& chosenEntries) const

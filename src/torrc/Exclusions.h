@@ -17,6 +17,10 @@ public:
     // that are excluded, in their order; empty when none is.
     std::string logLine(const std::vector<std::string>& chosenEntries) const;
 
+    // Whether something is chosen and every chosen country is excluded:
+    // then Tor has no exit to use.
+    bool excludesAll(const std::vector<std::string>& chosenEntries) const;
+
 private:
     // Upper-case country codes per option, in the order of kOptions.
     std::vector<std::vector<std::string>> m_codes = std::vector<std::vector<std::string>>(2);

@@ -51,16 +51,73 @@ void trimEnd(std::string& text)
         text.pop_back();
 }
 
-// A quoted value, with the common escapes undone. Tor refuses a file whose
-// quoting is broken, so a rough reading of one does no harm.
-void unquote(std::string_view quoted, std::string& value)
+int octalDigit(char c)
 {
-    for (std::size_t at = 1; at < quoted.size() && quoted[at] != '"'; ++at) {
-        if (quoted[at] == '\\' && at + 1 < quoted.size())
-            ++at;
-        value += quoted[at];
-    }
+    return c >= '0' && c <= '7' ? c - '0' : -1;
 }
+
+int hexDigit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+// One escape after a backslash at `at`; returns where the next character
+// starts. An escape Tor does not know, for which it refuses the file, is
+// read as the character itself.
+std::size_t unescapeAt(std::string_view quoted, std::size_t at, std::string& value)
+{
+    const char c = at + 1 < quoted.size() ? quoted[at + 1] : '\\';
+    switch (c) {
+    case 'n': value += '\n'; return at + 2;
+    case 'r': value += '\r'; return at + 2;
+    case 't': value += '\t'; return at + 2;
+    case 'x':
+    case 'X':
+        if (at + 3 < quoted.size() && hexDigit(quoted[at + 2]) >= 0 && hexDigit(quoted[at + 3]) >= 0) {
+            value += static_cast<char>(hexDigit(quoted[at + 2]) * 16 + hexDigit(quoted[at + 3]));
+            return at + 4;
+        }
+        break;
+    default:
+        if (octalDigit(c) >= 0) {
+            int code = 0;
+            std::size_t end = at + 1;
+            while (end < quoted.size() && end < at + 4 && octalDigit(quoted[end]) >= 0)
+                code = code * 8 + octalDigit(quoted[end++]);
+            value += static_cast<char>(code & 0xFF);
+            return end;
+        }
+    }
+    value += c;
+    return at + 2;
+}
+
+} // namespace
+
+std::string unquoteValue(std::string_view quoted)
+{
+    std::string value;
+    for (std::size_t at = 1; at < quoted.size() && quoted[at] != '"';) {
+        if (quoted[at] == '\\') {
+            at = unescapeAt(quoted, at, value);
+        } else {
+            value += quoted[at];
+            ++at;
+        }
+    }
+    // Tor holds values as C strings: an escaped NUL ends one.
+    if (const auto nul = value.find('\0'); nul != std::string::npos)
+        value.resize(nul);
+    return value;
+}
+
+namespace {
 
 // Adds what `rest` gives to a continued value; true when the next line
 // joins too. A comment inside the value runs to the line end and takes the
@@ -95,7 +152,7 @@ bool startOption(std::string_view rest, OptionLine& option)
     while (!rest.empty() && (rest.front() == ' ' || rest.front() == '\t'))
         rest.remove_prefix(1);
     if (!rest.empty() && rest.front() == '"') {
-        unquote(rest, option.value);
+        option.value = unquoteValue(rest);
         return false;
     }
     if (const auto hash = rest.find('#'); hash != std::string_view::npos) {
@@ -105,13 +162,31 @@ bool startOption(std::string_view rest, OptionLine& option)
     return continueValue(rest, option.value);
 }
 
-bool equalsIgnoringCase(std::string_view a, std::string_view b)
+char lower(char c)
 {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-        return lower(x) == lower(y);
-    });
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
+
+bool startsWithIgnoringCase(std::string_view text, std::string_view prefix)
+{
+    return text.size() >= prefix.size()
+        && std::equal(prefix.begin(), prefix.end(), text.begin(), [](char x, char y) { return lower(x) == lower(y); });
+}
+
+// Tor takes any prefix of an option's name, in any case, as the first of
+// its options (sorted by name) that starts with it. For the options read
+// here, the shortest prefix that reaches each: "E" is another option, and
+// so is "ExcludeS". Tor 0.4.9's table.
+struct KnownOption {
+    std::string_view name;
+    std::size_t shortestPrefix;
+};
+constexpr KnownOption kKnownOptions[] = {
+    {"ExcludeExitNodes", 2}, // "Ex" sorts it before ExcludeNodes and ExitNodes
+    {"ExcludeNodes", 8}, // "ExcludeN"
+    {"ExitNodes", 3}, // "Exi"
+    {"GeoIPFile", 6}, // "GeoIPF"; "GeoIP" is GeoIPExcludeUnknown
+};
 
 } // namespace
 
@@ -154,16 +229,29 @@ TorrcOptions readOptions(const TorrcText& text)
     return read;
 }
 
+std::string_view optionName(std::string_view key)
+{
+    if (key.starts_with('+') || key.starts_with('/'))
+        key.remove_prefix(1);
+    for (const auto& known : kKnownOptions) {
+        if (key.size() >= known.shortestPrefix && startsWithIgnoringCase(known.name, key))
+            return known.name;
+    }
+    return {};
+}
+
+bool isInclude(std::string_view key)
+{
+    if (key.starts_with('+') || key.starts_with('/'))
+        key.remove_prefix(1);
+    return key == "%include";
+}
+
 ListChange listChange(std::string_view key, std::string_view name)
 {
-    ListChange change = ListChange::Add;
-    if (key.starts_with('+') || key.starts_with('/')) {
-        change = key.front() == '/' ? ListChange::Clear : ListChange::Add;
-        key.remove_prefix(1);
-    }
-    const bool named = equalsIgnoringCase(key, name)
-        || (name.ends_with('s') && equalsIgnoringCase(key, name.substr(0, name.size() - 1)));
-    return named ? change : ListChange::None;
+    if (optionName(key) != name)
+        return ListChange::None;
+    return key.starts_with('/') ? ListChange::Clear : ListChange::Add;
 }
 
 } // namespace torrc

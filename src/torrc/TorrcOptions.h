@@ -40,9 +40,23 @@ bool forEachOptionIn(const TorrcText& text, const std::function<void(const Optio
 // All options at once, for files of a few lines.
 TorrcOptions readOptions(const TorrcText& text);
 
-// What a line with `key` does to Tor's list option `name`: its key is the
-// name or Tor's singular spelling of it, in any case, after an optional
-// '+' (adds, as a plain line does) or '/' (clears).
+// A quoted value as Tor reads it: up to the closing quote, with the C
+// escapes Tor undoes (\n, \r, \t, \xHH, up to three octal digits, \\,
+// \' and \"); an escaped NUL ends the value, as it ends Tor's.
+std::string unquoteValue(std::string_view quoted);
+
+// The option Tor reads a line with `key` as, for the options read here
+// (ExitNodes, ExcludeNodes, ExcludeExitNodes, GeoIPFile): the full name,
+// written as any case-insensitive prefix Tor resolves to it, after an
+// optional '+' or '/'. Empty for any other key.
+std::string_view optionName(std::string_view key);
+
+// Whether the line is an %include, which Tor knows only in that case, after
+// an optional '+' or '/'.
+bool isInclude(std::string_view key);
+
+// What a line with `key` does to Tor's list option `name`: '/' clears it,
+// anything else adds to it.
 enum class ListChange { None, Add, Clear };
 ListChange listChange(std::string_view key, std::string_view name);
 

@@ -102,6 +102,7 @@ void forEachPiece(const TorrcText& text, Write&& write)
         write(line);
         write(std::string_view(lineEnd));
     }
+    write(text.unread);
 }
 
 } // namespace
@@ -127,12 +128,16 @@ std::string encodeAscii(std::string_view ascii, Encoding encoding)
     return units;
 }
 
-platform::Expected<TorrcText> parseTorrc(std::string bytes)
+platform::Expected<TorrcText> parseTorrc(std::string bytes, bool ctrlZEnds)
 {
     TorrcText text;
     text.encoding = detectEncoding(bytes);
     const std::size_t start = markOf(text.encoding).size();
-    const std::string_view kept = text.keep(std::move(bytes));
+    std::string_view kept = text.keep(std::move(bytes));
+    if (const auto ctrlZ = kept.find('\x1A', start); ctrlZEnds && !isUtf16(text.encoding) && ctrlZ != kept.npos) {
+        text.unread = kept.substr(ctrlZ);
+        kept = kept.substr(0, ctrlZ);
+    }
     auto failure = isUtf16(text.encoding)
         ? splitUtf16(kept, start, text.encoding == Encoding::Utf16BE, text.lines)
         : splitBytes(kept, start, text.lines);

@@ -25,6 +25,9 @@ enum class Encoding { Ansi, Utf8, Utf16LE, Utf16BE };
 struct TorrcText {
     Encoding encoding = Encoding::Ansi;
     std::vector<std::string_view> lines;
+    // Where Tor's reading ends at a Ctrl+Z: that character and every byte
+    // after it, kept as they were, after the last line.
+    std::string_view unread;
 
     // Keeps `units` for as long as this text or a copy of it lives, and
     // returns a view of them for use as a line.
@@ -37,14 +40,25 @@ private:
 // Plain ASCII text in the code units of `encoding`.
 std::string encodeAscii(std::string_view ascii, Encoding encoding);
 
+// Tor for Windows reads torrc in the C library's text mode, which ends at
+// the first Ctrl+Z (0x1A); elsewhere that is a byte like any other.
+#ifdef _WIN32
+inline constexpr bool kCtrlZEndsText = true;
+#else
+inline constexpr bool kCtrlZEndsText = false;
+#endif
+
 // Lines end at LF, as Tor cuts them; a CR right before an LF belongs to the
 // line end, any other CR stays in its line. A final line end makes no extra
 // line. A NUL
 // character, or a UTF-16 file of odd length, is refused: such a file is not
-// text, and rewriting it would lose what follows.
-platform::Expected<TorrcText> parseTorrc(std::string bytes);
+// text, and rewriting it would lose what follows. With `ctrlZEnds`, a
+// one-byte text's lines end before its first Ctrl+Z, and the rest is kept
+// unread.
+platform::Expected<TorrcText> parseTorrc(std::string bytes, bool ctrlZEnds = kCtrlZEndsText);
 
-// The encoding's byte-order mark, then every line followed by CR LF.
+// The encoding's byte-order mark, then every line followed by CR LF, then
+// the unread rest.
 std::string serializeTorrc(const TorrcText& text);
 
 platform::Expected<TorrcText> readTorrc(const std::filesystem::path& path);

@@ -331,9 +331,9 @@ TEST(StartCommand, AnIncludedFileThatSetsExitNodesStopsStartBeforeAnyWrite)
     };
     const Case cases[] = {
         {"a file by its full path", "%include $/extra/exits.conf", "ExitNodes {RU}", "extra/exits.conf", "2"},
-        {"a file relative to torrc's folder", "  %include extra/exits.conf", "exitnodes {ru}", "extra/exits.conf", "2"},
+        {"a prefixed include", "  +%include $/extra/exits.conf", "exitnodes {ru}", "extra/exits.conf", "2"},
         {"a folder", "%include $/extra", "/ExitNodes", "extra/exits.conf", "2"},
-        {"a pattern", "%include $/extra/*.conf", "+ExitNode {RU}", "extra/exits.conf", "2"},
+        {"a pattern", "%include $/e*/*.conf", "+ExitNo {RU}", "extra/exits.conf", "2"},
         {"an include inside an include", "%include $/extra/outer", "ExitNodes {RU}", "extra/exits.conf", "2"},
     };
     for (const auto& c : cases) {
@@ -376,7 +376,8 @@ TEST(StartCommand, IncludedFilesWithoutExitNodesAreReadButNotWritten)
 {
     TempDir dir;
     writeBytes(dir / "extra.conf", "ExcludeExitNodes {de}\n# ExitNodes {RU}\n");
-    writeBytes(dir / "torrc", "%include extra.conf\n%include missing.conf\nExitNodes {US}\n");
+    const std::string include = "%include " + platform::utf8FromPath(dir / "extra.conf");
+    writeBytes(dir / "torrc", include + "\nExitNodes {US}\n");
     RecordingShell shell;
 
     const auto outcome
@@ -385,7 +386,7 @@ TEST(StartCommand, IncludedFilesWithoutExitNodesAreReadButNotWritten)
     EXPECT_EQ(outcome.message, "");
     EXPECT_EQ(outcome.logLine, "Nodes: {DE}");
     EXPECT_EQ(outcome.exclusionLine, "Excluded by torrc: DE (ExcludeExitNodes)");
-    EXPECT_EQ(readBytes(dir / "torrc"), "%include extra.conf\r\n%include missing.conf\r\nExitNodes {DE}\r\n");
+    EXPECT_EQ(readBytes(dir / "torrc"), include + "\r\nExitNodes {DE}\r\n");
     EXPECT_EQ(readBytes(dir / "extra.conf"), "ExcludeExitNodes {de}\n# ExitNodes {RU}\n");
 }
 

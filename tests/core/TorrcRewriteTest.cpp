@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -80,7 +81,7 @@ TEST_P(TorReadingShapes, RewriteLeavesTorReadingOnlyTheChoice)
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, TorReadingShapes,
     testing::Values("continued-line", "lower-case", "indented", "second-line", "second-lower-case",
-        "lone-cr-in-comment"),
+        "lone-cr-in-comment", "abbreviations"),
     [](const auto& info) {
         std::string name = info.param;
         std::replace(name.begin(), name.end(), '-', '_');
@@ -159,6 +160,27 @@ TEST(TorrcEdit, KeepsLinesNoDecoderWouldRoundTrip)
             hex(fixture("torrc/lossless/" + name + "-DE-NL.expected")))
             << name;
     }
+}
+
+// Tor for Windows stops reading at the first Ctrl+Z; elsewhere it is an
+// ordinary byte. Either way the bytes from it on come back as they were read.
+TEST(TorrcEdit, CtrlZEndsWhatTorForWindowsReads)
+{
+    const std::string input = fixture("torrc/tor-reading/ctrl-z.torrc");
+    for (const bool ctrlZEnds : {true, false}) {
+        const std::string stem = "torrc/tor-reading/ctrl-z-";
+        const std::string kind = ctrlZEnds ? ".windows.expected" : ".expected";
+        for (const auto& [chosen, name] : {std::pair(std::vector<std::string>{"DE = Germany"}, "DE"),
+                 std::pair(std::vector<std::string>{}, "none")}) {
+            auto text = torrc::parseTorrc(input, ctrlZEnds);
+            ASSERT_TRUE(text.ok());
+            torrc::editExitNodes(text.value(), chosen);
+            EXPECT_EQ(hex(torrc::serializeTorrc(text.value())), hex(fixture(stem + name + kind))) << name << kind;
+        }
+    }
+    // What the file on disk becomes under this system's rule.
+    const std::string kind = torrc::kCtrlZEndsText ? ".windows.expected" : ".expected";
+    EXPECT_EQ(hex(rewrite(input, {"DE = Germany"})), hex(fixture("torrc/tor-reading/ctrl-z-DE" + kind)));
 }
 
 TEST(TorrcRead, RefusesWhatIsNotText)

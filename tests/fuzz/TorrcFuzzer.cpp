@@ -187,7 +187,7 @@ std::string expectedFile(const torrc::TorrcText& text, const Layout& layout)
         bytes += line;
         bytes += inUnits("\r\n", layout);
     }
-    return bytes;
+    return bytes + std::string(text.unread);
 }
 
 } // namespace

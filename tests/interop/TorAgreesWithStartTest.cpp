@@ -10,6 +10,7 @@
 
 #include "catalogue/Catalogue.h"
 #include "start/StartCommand.h"
+#include "torrc/TorrcOptions.h"
 
 #include "support/Bytes.h"
 #include "support/RecordingShell.h"
@@ -91,7 +92,7 @@ private:
     std::string exitNodesKey()
     {
         return pick({"ExitNodes", "ExitNodes", "ExitNodes", "exitnodes", "EXITNODES", "ExitNode", "exitNodes",
-            "+ExitNodes", "/ExitNodes"});
+            "+ExitNodes", "/ExitNodes", "Exi", "exit", "ExitNo", "+ExitN", "/ExitNod"});
     }
 
     // A value, perhaps continued over lines with comments among them.
@@ -115,9 +116,36 @@ private:
         return text + pick({"", " "}) + country();
     }
 
+    std::string exclusionKey()
+    {
+        return pick({"ExcludeNodes", "ExcludeExitNodes", "excludeexitnodes", "ExcludeNode", "/ExcludeExitNodes", "Ex",
+            "Excl", "ExcludeE", "ExcludeN", "excluden", "+ExcludeExitNode"});
+    }
+
+    // Router-set entries Tor takes as countries, in the shapes it allows.
+    std::string exclusionValue()
+    {
+        switch (range(0, 4)) {
+        case 0: return country() + pick({"x", "}", "xyz"}) + "," + countries();
+        case 1: return "\"" + pick({"{\\x44E}", "{\\116L}", "{US},\\t{RU}"}) + "\"";
+        case 2: return countries() + " , " + country();
+        default: return countries();
+        }
+    }
+
+    // Includes of the files kIncludedFiles makes, "$" standing for Tor's
+    // working folder. Those files set no ExitNodes: Start refuses those.
+    std::string include()
+    {
+        const std::string key = pick({"%include", "%include", "+%include"});
+        return key + " " + pick({"$/inc/ex.conf", "inc/ex.conf", "$/*/ex.conf", "$/inc/conf.d/*", "$/inc/conf.d",
+            "inc/conf.d/", "$/inc/ex[0-9]*.conf", "\"$/inc/e\\x78.conf\"", "\"inc/\\145x1.conf\"", "$/inc/.d*",
+            "$/inc/*dot", "$/inc/nothing*", "$/inc/e?.conf/", "i?c/*.conf"});
+    }
+
     std::string piece()
     {
-        switch (range(0, 11)) {
+        switch (range(0, 12)) {
         case 0: return "# " + pick({"comment", "ExitNodes {RU}", "zoë's torrc", "old \rExitNodes {RU}",
                                        "old \rExcludeExitNodes {DE}"}) + end();
         case 1: return blanks() + end();
@@ -129,13 +157,13 @@ private:
                 return blanks() + key + end();
             return blanks() + key + " " + value(countries()) + end();
         }
-        case 5: return blanks() + pick({"ExcludeNodes", "ExcludeExitNodes", "excludeexitnodes", "ExcludeNode",
-                                           "/ExcludeExitNodes"}) + " " + countries() + end();
+        case 5: return blanks() + exclusionKey() + " " + exclusionValue() + end();
         case 6: return "SocksPort " + pick({"9150", "127.0.0.1:9150 IsolateDestAddr", "9150 \\" + end() + " IsolateSOCKSAuth"}) + end();
         case 7: return pick({"AvoidDiskWrites 1", "StrictNodes 1", "EntryNodes {NL}", "CircuitBuildTimeout 60"}) + end();
         case 8: return "GeoIPFile " + pick({"/usr/share/tor/geoip", "\"/home/zo\\303\\253/geoip\"", "/home/zoë/geoip"}) + end();
         case 9: return "ExitNodes " + countries() + end();
         case 10: return blanks() + "ExitNodes " + value(countries()) + end();
+        case 11: return include() + end();
         default: return "ConnectionPadding " + pick({"1", "0", "auto"}) + end();
         }
     }
@@ -186,11 +214,13 @@ std::string excludedAsTorReadsIt(const std::string& dump, const std::vector<std:
         const std::string code = "{" + std::string(catalogue::countryCode(entry)) + "}";
         std::string note;
         for (const char* option : options) {
+            // Tor lists its router set as trimmed entries joined by commas;
+            // an entry names a country by its first four characters.
             std::string listed = interop::splitDump(dump, option).option;
             std::transform(listed.begin(), listed.end(), listed.begin(), [](unsigned char c) {
                 return c == ' ' || c == '\n' ? ',' : static_cast<char>(std::toupper(c));
             });
-            if (("," + listed + ",").find("," + code + ",") != std::string::npos)
+            if (("," + listed).find("," + code) != std::string::npos)
                 note += (note.empty() ? "" : ", ") + std::string(option);
         }
         if (note.empty())
@@ -203,6 +233,38 @@ std::string excludedAsTorReadsIt(const std::string& dump, const std::vector<std:
     return line.empty() ? line : "Excluded by torrc: " + line + " (" + pending + ")";
 }
 
+// The files the generated includes name, below Tor's working folder: each
+// excludes a country, in a shape Start has to read as Tor does.
+const std::pair<const char*, const char*> kIncludedFiles[] = {
+    {"inc/ex.conf", "Ex {DE}\n"},
+    {"inc/ex1.conf", "ExcludeExitNodes \"{\\x52U}\"\n"},
+    {"inc/conf.d/a", "ExcludeN {NL}\n"},
+    {"inc/conf.d/.hidden", "ExcludeNodes {US}\n"},
+    {"inc/conf.d/sub/b", "ExcludeExitNodes {FR}x\n"},
+    {"inc/.dot", "Excl {US}\n"},
+    {"inc/nodot", "SocksPort 9150\n"},
+};
+
+// A Tor Browser's folders around torrc, so that Tor's working folder is
+// its Browser folder; returns torrc's path.
+fs::path makeTorBrowserFolder(const fs::path& root)
+{
+    const fs::path browser = root / "Browser";
+    fs::create_directories(browser / "TorBrowser" / "Data" / "Tor");
+    for (const auto& [name, bytes] : kIncludedFiles) {
+        fs::create_directories((browser / name).parent_path());
+        testing_support::writeBytes(browser / name, bytes);
+    }
+    return browser / "TorBrowser" / "Data" / "Tor" / "torrc";
+}
+
+std::string withFolder(std::string text, const std::string& folder)
+{
+    for (auto at = text.find('$'); at != std::string::npos; at = text.find('$', at + folder.size()))
+        text.replace(at, 1, folder);
+    return text;
+}
+
 struct CaseResult {
     bool acceptedBefore = false;
     std::string failure; // empty: Start's result is sound
@@ -211,9 +273,9 @@ struct CaseResult {
 CaseResult runCase(const interop::TorReader& reader, const fs::path& folder, std::uint64_t seed, std::uint64_t index)
 {
     TorrcGenerator generator(seed ^ (index * 0x9E3779B97F4A7C15ull));
-    const std::string before = generator.torrc();
+    const fs::path torrcPath = folder / "Browser" / "TorBrowser" / "Data" / "Tor" / "torrc";
+    const std::string before = withFolder(generator.torrc(), (folder / "Browser").string());
     const auto chosen = generator.chosen();
-    const fs::path torrcPath = folder / "torrc";
     testing_support::writeBytes(torrcPath, before);
 
     CaseResult result;
@@ -224,7 +286,8 @@ CaseResult runCase(const interop::TorReader& reader, const fs::path& folder, std
     const auto outcome = start::runStart({"/opt/tor-browser/start", torrcPath.string(), chosen}, shell);
     const std::string after = testing_support::readBytes(torrcPath);
     std::ostringstream problems;
-    if (!outcome.message.empty())
+    // Where Tor refuses the file, Start may refuse it too.
+    if (!outcome.message.empty() && result.acceptedBefore)
         problems << "Start failed: " << outcome.message << "\n";
     if (result.acceptedBefore) {
         const auto dumpAfter = reader.dumpShort(torrcPath);
@@ -254,6 +317,37 @@ CaseResult runCase(const interop::TorReader& reader, const fs::path& folder, std
     return result;
 }
 
+// The option names Start resolves by Tor's prefix rule, each prefix of them
+// asked of Tor: the line must land in the option Start names, or in none of
+// them where Start names none.
+TEST(TorAgreesWithStart, OnEveryPrefixOfTheOptionsRead)
+{
+    const auto tor = interop::findTor();
+    ASSERT_TRUE(tor) << "Tor is not installed; scripts/install-deps.sh test installs it";
+    TempDir dir;
+    const interop::TorReader reader(*tor, dir.path());
+    const std::string names[] = {"ExcludeExitNodes", "ExcludeNodes", "ExitNodes", "GeoIPFile"};
+    int asked = 0;
+    for (const auto& full : names) {
+        for (std::size_t length = 1; length <= full.size(); ++length) {
+            std::string key = full.substr(0, length);
+            // Any case: every other prefix is asked in lower case.
+            if (length % 2 == 0)
+                std::transform(key.begin(), key.end(), key.begin(), [](unsigned char c) { return std::tolower(c); });
+            testing_support::writeBytes(dir / "torrc", key + " {DE}\n");
+            const auto dump = reader.dumpShort(dir / "torrc");
+            std::string landed;
+            for (const auto& name : names) {
+                if (!interop::splitDump(dump.output, name).option.empty())
+                    landed = name;
+            }
+            EXPECT_EQ(landed, torrc::optionName(key)) << key << "\n" << dump.transcript();
+            ++asked;
+        }
+    }
+    EXPECT_EQ(asked, 46);
+}
+
 TEST(TorAgreesWithStart, OnGeneratedTorrcFiles)
 {
     const auto tor = interop::findTor();
@@ -268,7 +362,8 @@ TEST(TorAgreesWithStart, OnGeneratedTorrcFiles)
     for (std::uint64_t worker = 0; worker < kWorkers; ++worker) {
         workers.push_back(std::async(std::launch::async, [&, worker] {
             TempDir dir;
-            const interop::TorReader reader(*tor, dir.path());
+            makeTorBrowserFolder(dir.path());
+            const interop::TorReader reader(*tor, dir.path(), dir.path() / "Browser");
             std::vector<CaseResult> results;
             for (std::uint64_t index = worker; index < cases; index += kWorkers)
                 results.push_back(runCase(reader, dir.path(), seed, index));

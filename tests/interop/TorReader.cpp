@@ -89,9 +89,10 @@ std::optional<fs::path> findTor()
     return std::nullopt;
 }
 
-TorReader::TorReader(fs::path tor, const fs::path& scratch)
+TorReader::TorReader(fs::path tor, const fs::path& scratch, std::optional<fs::path> workingFolder)
     : m_tor(std::move(tor))
     , m_scratch(scratch)
+    , m_workingFolder(std::move(workingFolder))
 {
     // The fixtures name folders of another machine, and Tor insists that its
     // data and onion-auth folders exist (it would create the data folder, so
@@ -136,6 +137,8 @@ TorRun TorReader::run(const fs::path& torrc, const std::vector<std::string>& mod
               O_WRONLY | O_CREAT | O_TRUNC, 0600), "stdout");
     check(posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errPath.c_str(),
               O_WRONLY | O_CREAT | O_TRUNC, 0600), "stderr");
+    if (m_workingFolder)
+        check(posix_spawn_file_actions_addchdir_np(&actions, m_workingFolder->c_str()), "working folder");
     pid_t pid = 0;
     const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);

@@ -31,8 +31,10 @@ std::optional<std::filesystem::path> findTor();
 // validate and exit without opening a connection or a listener.
 class TorReader {
 public:
-    // `scratch` is an empty folder that outlives the reader.
-    TorReader(std::filesystem::path tor, const std::filesystem::path& scratch);
+    // `scratch` is an empty folder that outlives the reader. Tor runs in
+    // `workingFolder` when one is given, as Tor Browser runs it in its own.
+    TorReader(std::filesystem::path tor, const std::filesystem::path& scratch,
+        std::optional<std::filesystem::path> workingFolder = std::nullopt);
 
     TorRun verify(const std::filesystem::path& torrc) const;
     TorRun dumpShort(const std::filesystem::path& torrc) const;
@@ -43,6 +45,7 @@ private:
     std::filesystem::path m_tor;
     std::filesystem::path m_scratch;
     std::vector<std::string> m_overrides;
+    std::optional<std::filesystem::path> m_workingFolder;
 };
 
 // The option lines of a --dump-config listing, split by name: those named

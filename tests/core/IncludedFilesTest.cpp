@@ -1,0 +1,218 @@
+// The walk through torrc's %include lines on a real disk: what Tor reads, in
+// its order, and where it stops.
+#include "torrc/IncludedFiles.h"
+
+#include "torrc/Glob.h"
+
+#include "platform/Platform.h"
+#include "support/Bytes.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::readBytes;
+using testing_support::TempDir;
+using testing_support::writeBytes;
+
+// "$" in a text stands for the test folder.
+std::string placed(std::string text, const std::string& folder)
+{
+    for (auto at = text.find('$'); at != std::string::npos; at = text.find('$', at + folder.size()))
+        text.replace(at, 1, folder);
+    return text;
+}
+
+struct Walked {
+    std::string options; // "file:value" of each ExitNodes line, in order
+    std::string failure;
+};
+
+Walked walk(const TempDir& dir, const std::string& torrcBytes, const std::optional<fs::path>& workingFolder,
+    const torrc::IncludeLimits& limits = {})
+{
+    const fs::path torrcPath = dir / "torrc";
+    writeBytes(torrcPath, torrcBytes);
+    const auto text = torrc::readTorrc(torrcPath);
+    EXPECT_TRUE(text.ok());
+    Walked walked;
+    const auto failure = torrc::forEachOption(
+        torrcPath, text.value(), workingFolder,
+        [&](const fs::path& file, const torrc::OptionLine& option, bool included) {
+            EXPECT_EQ(included, file != torrcPath);
+            if (torrc::listChange(option.key, "ExitNodes") != torrc::ListChange::None)
+                walked.options += platform::utf8FromPath(file.filename()) + ":" + option.value + " ";
+            return true;
+        },
+        limits);
+    if (failure)
+        walked.failure = failure->text;
+    return walked;
+}
+
+// Every shape of include Tor follows, each row judged by Debian's tor.
+TEST(IncludedFiles, FollowsEveryShapeTorFollows)
+{
+    struct Case {
+        const char* name;
+        const char* include;
+        const char* options;
+        bool posixGlob = false; // the rule is glob's on POSIX; Windows matches otherwise
+    };
+    const Case cases[] = {
+        {"prefixed", "+%include $/ex.conf", "torrc:{DE} ex.conf:{US} "},
+        {"pattern in a folder part", "%include $/*/in.conf", "torrc:{DE} in.conf:{RU} "},
+        {"pattern matching a folder", "%include $/conf.d/*", "torrc:{DE} x:{FR} top:{NL} ", true},
+        {"class", "%include $/ex[0-9]*.conf", "torrc:{DE} ex1.conf:{SE} ", true},
+        {"escaped quoted path", "%include \"$/e\\x78.conf\"", "torrc:{DE} ex.conf:{US} "},
+        {"dot pattern", "%include $/.ex*", "torrc:{DE} .exdot:{NO} ", true},
+        {"star skips dot-files", "%include $/*dot", "torrc:{DE} ", true},
+        {"class skips dot-files", "%include $/[.]exdot*", "torrc:{DE} "},
+        {"folder without its subfolders", "%include $/conf.d/", "torrc:{DE} top:{NL} "},
+        {"pattern matching no folder", "%include $/e?.conf/", "torrc:{DE} "},
+        {"pattern matching nothing", "%include $/nothing*", "torrc:{DE} "},
+        {"dot pattern matching . and ..", "%include $/conf.d/sub/.*", "torrc:{DE} x:{FR} top:{NL} ", true},
+        {"abbreviated key in an include", "%include $/abbreviated", "torrc:{DE} abbreviated:{CA} "},
+    };
+    for (const auto& c : cases) {
+        if (c.posixGlob && !torrc::kSystemGlob.classes)
+            continue;
+        TempDir dir;
+        fs::create_directories(dir / "conf.d" / "sub");
+        fs::create_directories(dir / "A");
+        writeBytes(dir / "ex.conf", "ExitNodes {US}\n");
+        writeBytes(dir / "ex1.conf", "ExitNodes {SE}\n");
+        writeBytes(dir / ".exdot", "ExitNodes {NO}\n");
+        writeBytes(dir / "A" / "in.conf", "ExitNodes {RU}\n");
+        writeBytes(dir / "conf.d" / "sub" / "x", "ExitNodes {FR}\n");
+        writeBytes(dir / "conf.d" / "top", "ExitNodes {NL}\n");
+        writeBytes(dir / "conf.d" / ".hidden", "ExitNodes {CA}\n");
+        writeBytes(dir / "abbreviated", "ExitNo {CA}\n");
+        std::string folder = platform::utf8FromPath(dir.path());
+        // In quotes a backslash, as in a Windows path, starts an escape.
+        for (auto at = folder.find('\\');
+             std::string_view(c.include).find('"') != std::string_view::npos && at != std::string::npos;
+             at = folder.find('\\', at + 2))
+            folder.insert(at, 1, '\\');
+        const auto walked = walk(dir, "ExitNodes {DE}\n" + placed(c.include, folder) + "\n", dir.path());
+        EXPECT_EQ(walked.failure, "") << c.name;
+        EXPECT_EQ(walked.options, c.options) << c.name;
+    }
+}
+
+// Each stop is a failure that names the include; nothing is ever skipped.
+TEST(IncludedFiles, StopsWhereTorStopsAndWithinBounds)
+{
+    struct Case {
+        const char* name;
+        const char* torrc;
+        const char* failure;
+        bool posixGlob = false;
+    };
+    const Case cases[] = {
+        {"torrc including itself", "%include $/torrc\n%include $/torrc\n", "more than 31 nested %includes"},
+        {"folders including each other", "%include $/E\n", "more than 31 nested %includes"},
+        {"missing file", "%include $/missing\n", "no such file or folder"},
+        {"escaped star, taken as it is", "%include $/ex\\*\n", "no such file or folder", true},
+        {"cleared include", "/%include $/ex.conf\n", "an empty path"},
+        {"relative without a working folder", "%include ex.conf\n", "relative to Tor's working folder"},
+        {"too many files", "%include $/many\n", "more than 3 files"},
+        {"file too large", "%include $/large\n", "too large"},
+        {"too much in all", "%include $/ex.conf\n%include $/ex.conf\n%include $/ex.conf\n", "MiB in all"},
+    };
+    for (const auto& c : cases) {
+        if (c.posixGlob && !torrc::kSystemGlob.escapes)
+            continue;
+        TempDir dir;
+        fs::create_directories(dir / "E");
+        fs::create_directories(dir / "many");
+        const std::string folder = platform::utf8FromPath(dir.path());
+        writeBytes(dir / "E" / "a", placed("%include $/E\n", folder));
+        writeBytes(dir / "E" / "b", placed("%include $/E\n", folder));
+        for (const char* name : {"1", "2", "3", "4"})
+            writeBytes(dir / "many" / name, "SocksPort 9150\n");
+        writeBytes(dir / "ex.conf", "ExitNodes {US}\n" + std::string(700'000, '#') + "\n");
+        writeBytes(dir / "large", std::string(3 << 20, '#'));
+        const torrc::IncludeLimits limits{3, 2 << 20, 2 << 20};
+        const auto walked = walk(dir, placed(c.torrc, folder), std::nullopt, limits);
+        EXPECT_NE(walked.failure.find(c.failure), std::string::npos) << c.name << ": " << walked.failure;
+        EXPECT_NE(walked.failure.find(", included on line "), std::string::npos) << c.name << ": " << walked.failure;
+    }
+}
+
+// Patterns that cost a recursive matcher its stack or exponential time, and
+// files of endless or huge content, each end at once.
+TEST(IncludedFiles, HostileIncludesEndWithinBounds)
+{
+    TempDir dir;
+    fs::create_directories(dir / "E");
+    writeBytes(dir / "E" / std::string(250, 'a'), "ExitNodes {US}\n");
+    const std::string folder = platform::utf8FromPath(dir.path());
+    const std::string stars = "%include " + folder + "/E/" + std::string(2'000'000, '*') + "b\n";
+    EXPECT_EQ(walk(dir, stars, std::nullopt).options, "");
+    const std::string backtracking = "%include " + folder + "/E/*a*a*a*a*a*a*a*a*a*a*a*a*a*a*b\n";
+    EXPECT_EQ(walk(dir, backtracking, std::nullopt).options, "");
+    EXPECT_EQ(walk(dir, "%include " + folder + "/E/*a\n", std::nullopt).options, std::string(250, 'a') + ":{US} ");
+#ifdef __linux__
+    // Reports a size of 0 and reads on for gigabytes.
+    EXPECT_NE(walk(dir, "%include /proc/self/pagemap\n", std::nullopt).failure.find("too large"), std::string::npos);
+#endif
+}
+
+// Only the written path is a pattern: the working folder's own name may
+// hold what a pattern would read otherwise.
+TEST(IncludedFiles, TakesARelativeIncludeFromTorsWorkingFolder)
+{
+    TempDir dir;
+    const fs::path browser = dir / "tb[1]" / "Browser";
+    fs::create_directories(browser / "conf");
+    fs::create_directories(dir / "conf");
+    writeBytes(browser / "conf" / "ex.conf", "ExitNodes {US}\n");
+    writeBytes(dir / "conf" / "ex.conf", "ExitNodes {RU}\n");
+    for (const char* include : {"%include conf/ex.conf\n", "%include conf/*.conf\n"}) {
+        const auto walked = walk(dir, include, browser);
+        EXPECT_EQ(walked.failure, "") << include;
+        EXPECT_EQ(walked.options, "ex.conf:{US} ") << include;
+    }
+}
+
+// Tor reads no UTF-16 file, so its %include lines lead nowhere.
+TEST(IncludedFiles, AUtf16TorrcIncludesNothing)
+{
+    TempDir dir;
+    const std::string line = "%include " + platform::utf8FromPath(dir / "missing") + "\n";
+    std::string utf16 = "\xFF\xFE";
+    for (char c : line)
+        utf16 += {c, '\0'};
+    EXPECT_EQ(walk(dir, utf16, dir.path()).failure, "");
+}
+
+// The refusal names the first included file that sets ExitNodes, in Tor's
+// order, and writes nothing.
+TEST(IncludedFiles, RefusalNamesTheFirstIncludedExitNodesLine)
+{
+    TempDir dir;
+    fs::create_directories(dir / "Browser" / "TorBrowser" / "Data" / "Tor");
+    fs::create_directories(dir / "Browser" / "conf.d");
+    writeBytes(dir / "Browser" / "conf.d" / "b.conf", "# b\nExi {RU}\n");
+    writeBytes(dir / "Browser" / "conf.d" / "a.conf", "# a\n\nexitno {US}\n");
+    const fs::path torrcPath = dir / "Browser" / "TorBrowser" / "Data" / "Tor" / "torrc";
+    writeBytes(torrcPath, "%include conf.d\n");
+
+    const auto read = torrc::readAroundExitNodes(torrcPath, torrc::readTorrc(torrcPath).value());
+
+    ASSERT_FALSE(read.ok());
+    EXPECT_EQ(read.failure().text,
+        "ExitNodes is set on line 3 of \u2068" + platform::utf8FromPath(dir / "Browser" / "conf.d" / "a.conf")
+            + "\u2069, which torrc includes. Start changes torrc only: remove that line, then press Start again.");
+    EXPECT_EQ(readBytes(torrcPath), "%include conf.d\n");
+}
+
+} // namespace
