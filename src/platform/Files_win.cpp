@@ -158,12 +158,18 @@ fs::path resolveLinksOf(fs::path path)
     return resolveLink(path);
 }
 
-Error locate(const fs::path& given, Place& place)
+// Other users' write access is no refusal here (see FilePrimitives.h).
+Error locate(const fs::path& given, Place& place, Trust)
 {
     const fs::path target = resolveLink(given);
     place.shown = utf8(given.native());
     place.folderPath = target.has_parent_path() ? target.parent_path() : fs::path(L".");
     place.name = target.filename();
+    return {};
+}
+
+Error othersMayChange(Place&, const Info&)
+{
     return {};
 }
 
