@@ -158,13 +158,23 @@ fs::path resolveLinksOf(fs::path path)
     return resolveLink(path);
 }
 
-// Other users' write access is no refusal here (see FilePrimitives.h).
-Error locate(const fs::path& given, Place& place, Trust)
+// Other users' write access is no refusal here (see FilePrimitives.h). A
+// file read to be replaced keeps its folder open without delete sharing
+// until the replace: no one can rename the folder, or one above it, and put
+// another in its place meanwhile.
+Error locate(const fs::path& given, Place& place, Trust trust)
 {
     const fs::path target = resolveLink(given);
     place.shown = utf8(given.native());
     place.folderPath = target.has_parent_path() ? target.parent_path() : fs::path(L".");
     place.name = target.filename();
+    if (trust == Trust::NotSwappable) {
+        place.folder = fileOf(::CreateFileW(systemName(place.folderPath).c_str(), FILE_LIST_DIRECTORY,
+            FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+        // A folder another program holds for deletion is still written, as before.
+        if (const Error error = place.folder.valid() ? Error{} : lastError(); isNotFound(error))
+            return error;
+    }
     return {};
 }
 
