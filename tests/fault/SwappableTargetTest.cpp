@@ -131,6 +131,30 @@ TEST_F(Swappable, AHardLinkInAFolderOthersMayWriteIsRefused)
     }
 }
 
+// A link of the other user's above the file, in a folder that user may
+// write, to a folder of the user's: followed by no read and no write.
+TEST_F(Swappable, ALinkOfAnotherUserAboveTheFileIsNotFollowed)
+{
+    const auto shared = folder(top / "shared", kDaemon, kNoGroup, 0777);
+    const auto own = folder(top / "own", kNobody, kNoGroup, 0700);
+    const auto link = shared / "tor-browser";
+    fs::create_directory_symlink(own, link);
+    must(::lchown(link.c_str(), kDaemon, kNoGroup) == 0, "lchown link");
+    const std::string expected = platform::isolated(link.string()) + ": a link owned by another user; not followed";
+    for (const Rewrite& rewrite : rewrites()) {
+        SCOPED_TRACE(rewrite.name);
+        const auto file = usersFile(own, rewrite);
+        const std::string before = untouched(file);
+
+        EXPECT_EQ(runAsNobody(rewrite.run, link / rewrite.fileName), rewrite.readFailPrefix + expected);
+        if (rewrite.load) {
+            EXPECT_EQ(runAsNobody(rewrite.load, link / rewrite.fileName),
+                "Failed to read " + rewrite.fileName + ": " + expected);
+        }
+        EXPECT_EQ(untouched(file), before);
+    }
+}
+
 // Read, then written by the user nobody; in between, `act` (as root) swaps
 // what the path leads to. What the write did, as the user is told.
 std::optional<std::string> readThenWrite(const Rewrite& rewrite, const fs::path& file, const std::function<void()>& act)
