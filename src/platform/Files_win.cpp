@@ -168,13 +168,11 @@ Error locate(const fs::path& given, Place& place, Trust trust)
     place.shown = utf8(given.native());
     place.folderPath = target.has_parent_path() ? target.parent_path() : fs::path(L".");
     place.name = target.filename();
-    if (trust == Trust::NotSwappable) {
+    // Where it cannot be held (not there, or held for deletion by another
+    // program), what follows fails or goes on as it would without it.
+    if (trust == Trust::NotSwappable)
         place.folder = fileOf(::CreateFileW(systemName(place.folderPath).c_str(), FILE_LIST_DIRECTORY,
             FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-        // A folder another program holds for deletion is still written, as before.
-        if (const Error error = place.folder.valid() ? Error{} : lastError(); isNotFound(error))
-            return error;
-    }
     return {};
 }
 
