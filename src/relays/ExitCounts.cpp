@@ -3,7 +3,6 @@
 #include "platform/Platform.h"
 #include "relays/GeoipLocation.h"
 #include "relays/NetworkPath.h"
-#include "torrc/TorrcText.h"
 
 #include <exception>
 #include <optional>
