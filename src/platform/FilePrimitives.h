@@ -20,12 +20,21 @@ namespace platform::files {
 struct Error {
     std::uint32_t code = 0;
     explicit operator bool() const { return code != 0; }
+    bool operator==(const Error&) const = default;
 };
 
 // Refusals of our own, beside the system's codes (which never take these).
 inline constexpr Error kLinkOfAnotherUser{0xE0000001u};
 inline constexpr Error kReplacedMeanwhile{0xE0000002u};
 inline constexpr Error kInUse{0xE0000003u};
+inline constexpr Error kReplacedWhileRead{0xE0000004u};
+// Another user could put another file in the place of ours: `Place::refused`
+// names the folder or file that allows it.
+inline constexpr Error kFolderOthersMayWrite{0xE0000005u};
+inline constexpr Error kFolderOfAnotherUser{0xE0000006u};
+inline constexpr Error kNamesInSharedFolder{0xE0000007u};
+inline constexpr Error kFileOthersMayWrite{0xE0000008u};
+inline constexpr Error kFileOfAnotherUser{0xE0000009u};
 
 // The system's own words for an error, in the user's language.
 std::string reason(Error error);
@@ -106,9 +115,22 @@ struct Place {
     std::filesystem::path folderPath;
     std::filesystem::path name;
     File folder;
+    // What a refusal of the swap rule is about, as shown.
+    std::string refused;
 };
 
-Error locate(const std::filesystem::path& given, Place& place);
+// How far a path is trusted. A link owned by another user is never followed,
+// wherever it is on the path. `NotSwappable` also refuses a path on which a
+// user other than the running one and root could rename or replace an entry
+// (POSIX only: on Windows every signed-in user may write folders made under
+// a drive's root, which would refuse common installs).
+enum class Trust { NoForeignLinks, NotSwappable };
+
+Error locate(const std::filesystem::path& given, Place& place, Trust trust = Trust::NoForeignLinks);
+// Whether another user could change the content of `info`, an open file in
+// `place`, or of the folder `place` names: kFileOthersMayWrite or
+// kFileOfAnotherUser (with `place.refused` set) where they could.
+Error othersMayChange(Place& place, const Info& info);
 // Windows: another program has the file open in a way that stops this
 // access or a rename over it; never elsewhere, where opens do not exclude.
 bool isBusy(const Place& place, Error error);

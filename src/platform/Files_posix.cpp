@@ -4,8 +4,11 @@
 #include <cerrno>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include <dirent.h>
+#include <grp.h>
+#include <pwd.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -153,40 +156,179 @@ void closeNative(Native native)
     ::close(static_cast<int>(native));
 }
 
+namespace {
+
+bool trustedOwner(uid_t owner)
+{
+    return owner == ::geteuid() || owner == 0;
+}
+
+// A group that holds only its owner, as most systems make one for each user
+// (umask 002 then makes folders group-writable): its write bit lets no one
+// else in.
+bool privateGroup(uid_t owner, gid_t group)
+{
+    std::string buffer(16384, '\0');
+    struct passwd user {};
+    struct passwd* foundUser = nullptr;
+    struct group entry {};
+    struct group* foundGroup = nullptr;
+    if (::getpwuid_r(owner, &user, buffer.data(), buffer.size() / 2, &foundUser) != 0 || !foundUser
+        || user.pw_gid != group)
+        return false;
+    if (::getgrgid_r(group, &entry, buffer.data() + buffer.size() / 2, buffer.size() / 2, &foundGroup) != 0
+        || !foundGroup)
+        return false;
+    const bool noOtherMember
+        = !entry.gr_mem[0] || (!entry.gr_mem[1] && std::strcmp(entry.gr_mem[0], user.pw_name) == 0);
+    return noOtherMember && std::strcmp(entry.gr_name, user.pw_name) == 0;
+}
+
+bool othersMayWrite(const struct stat& status)
+{
+    if (status.st_mode & S_IWOTH)
+        return true;
+    return (status.st_mode & S_IWGRP) && !privateGroup(status.st_uid, status.st_gid);
+}
+
+// The rule of OpenSSH's StrictModes for each folder on the way: only its
+// owner and root may rename what it holds, unless the sticky bit keeps
+// others from the entry we go through, which must then be ours or root's.
+// Two names of one file where others may write could both be theirs.
+Error swapRule(const File& folder, const fs::path& folderPath, const std::string& name, const struct stat* entry,
+    bool last, Place& place)
+{
+    struct stat status {};
+    if (::fstat(fd(folder), &status) != 0)
+        return lastError();
+    Error error;
+    bool aboutEntry = false;
+    if (!trustedOwner(status.st_uid)) {
+        error = kFolderOfAnotherUser;
+    } else if (othersMayWrite(status)) {
+        if (!(status.st_mode & S_ISVTX)) {
+            error = kFolderOthersMayWrite;
+        } else if (entry && !trustedOwner(entry->st_uid)) {
+            // Its owner may rename it: a folder says so on the next step.
+            aboutEntry = true;
+            error = S_ISDIR(entry->st_mode) ? Error{} : kFileOfAnotherUser;
+        } else if (last && entry && S_ISREG(entry->st_mode) && entry->st_nlink > 1) {
+            aboutEntry = true;
+            error = kNamesInSharedFolder;
+        }
+    }
+    if (error)
+        place.refused = (aboutEntry ? folderPath / name : folderPath).string();
+    return error;
+}
+
+// Each part of the path is opened from the folder before it without
+// following links, so a link is followed only after its owner is checked,
+// and every folder is the one checked. `parts` is a stack: its end comes first.
+void pushParts(const fs::path& path, std::vector<std::string>& parts)
+{
+    std::vector<std::string> ordered;
+    for (const auto& part : path.relative_path())
+        ordered.push_back(part.string());
+    parts.insert(parts.end(), ordered.rbegin(), ordered.rend());
+}
+
+File openRoot(fs::path& currentPath)
+{
+    currentPath = "/";
+    return File(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
+}
+
+Error readLink(const File& link, const struct stat& status, fs::path& target)
+{
+    std::string text(static_cast<std::size_t>(status.st_size > 0 ? status.st_size : 0) + 1, '\0');
+    const ssize_t length = ::readlinkat(fd(link), "", text.data(), text.size());
+    if (length < 0)
+        return lastError();
+    if (static_cast<std::size_t>(length) >= text.size())
+        return Error{ENAMETOOLONG}; // changed while it was read
+    text.resize(static_cast<std::size_t>(length));
+    target = text;
+    return {};
+}
+
+} // namespace
+
 // Follows symbolic links to the file they end at, so that a rename there
 // keeps the link. Each link is read through a descriptor of the link itself,
 // so the link whose owner is checked is the one followed; a link of another
 // user is refused, as the kernel refuses one in a sticky folder, since
 // following it would write where that user chose. The folder is kept open:
 // everything after this happens in the folder found here.
-Error locate(const fs::path& given, Place& place)
+Error locate(const fs::path& given, Place& place, Trust trust)
 {
-    fs::path current = given;
-    for (int depth = 0; depth < 40; ++depth) {
-        place.shown = current.string();
-        place.folderPath = current.has_parent_path() ? current.parent_path() : fs::path(".");
-        place.name = current.has_filename() ? current.filename() : fs::path(".");
-        place.folder = File(::open(place.folderPath.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-        if (!place.folder.valid())
-            return lastError();
-        const File link(::openat(fd(place.folder), place.name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    place.shown = given.string();
+    const fs::path absolute = given.is_absolute() ? given : fs::current_path() / given;
+    std::vector<std::string> parts;
+    pushParts(absolute, parts);
+    fs::path currentPath;
+    File current = openRoot(currentPath);
+    int links = 0;
+    while (current.valid()) {
+        const bool last = parts.size() <= 1;
+        const std::string name = parts.empty() ? "." : parts.back();
+        if (!parts.empty())
+            parts.pop_back();
+        if (name == "." && !last)
+            continue;
+        const fs::path entryPath = currentPath / name;
+        File entry(::openat(fd(current), name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
         struct stat status {};
-        // Anything that stops us here, a missing file included, is met again by the open that follows.
-        if (!link.valid() || ::fstat(fd(link), &status) != 0 || !S_ISLNK(status.st_mode))
-            return {};
-        if (status.st_uid != ::geteuid() && status.st_uid != 0)
-            return kLinkOfAnotherUser;
-        std::string target(static_cast<std::size_t>(status.st_size > 0 ? status.st_size : 0) + 1, '\0');
-        const ssize_t length = ::readlinkat(fd(link), "", target.data(), target.size());
-        if (length < 0)
+        const bool exists = entry.valid() && ::fstat(fd(entry), &status) == 0;
+        if (!exists && !last)
             return lastError();
-        if (static_cast<std::size_t>(length) >= target.size())
-            return Error{ENAMETOOLONG}; // changed while it was read
-        target.resize(static_cast<std::size_t>(length));
-        const fs::path next(target);
-        current = next.is_absolute() || !current.has_parent_path() ? next : current.parent_path() / next;
+        if (exists && S_ISLNK(status.st_mode)) {
+            if (!trustedOwner(status.st_uid)) {
+                place.shown = entryPath.string();
+                return kLinkOfAnotherUser;
+            }
+            if (++links > 40)
+                return Error{ELOOP};
+            fs::path target;
+            if (const Error error = readLink(entry, status, target))
+                return error;
+            if (trust == Trust::NotSwappable)
+                if (const Error error = swapRule(current, currentPath, name, &status, false, place))
+                    return error;
+            if (last)
+                place.shown = (target.is_absolute() ? target : currentPath / target).string();
+            pushParts(target, parts);
+            if (target.is_absolute())
+                current = openRoot(currentPath);
+            continue;
+        }
+        if (trust == Trust::NotSwappable)
+            if (const Error error = swapRule(current, currentPath, name, exists ? &status : nullptr, last, place))
+                return error;
+        if (last) {
+            place.folderPath = currentPath;
+            place.name = name;
+            place.folder = std::move(current);
+            // Anything else that stops us here, a missing file included, is met again by the open that follows.
+            return {};
+        }
+        if (!S_ISDIR(status.st_mode))
+            return Error{ENOTDIR};
+        current = std::move(entry);
+        currentPath = name == ".." ? currentPath.parent_path() : entryPath;
     }
-    return Error{ELOOP};
+    return lastError();
+}
+
+Error othersMayChange(Place& place, const Info& info)
+{
+    const bool mayWrite = (info.mode & S_IWOTH)
+        || ((info.mode & S_IWGRP) && !privateGroup(static_cast<uid_t>(info.owner), static_cast<gid_t>(info.group)));
+    if (!trustedOwner(static_cast<uid_t>(info.owner)) || mayWrite) {
+        place.refused = (place.folderPath / place.name).string();
+        return trustedOwner(static_cast<uid_t>(info.owner)) ? kFileOthersMayWrite : kFileOfAnotherUser;
+    }
+    return {};
 }
 
 Error identify(const Place& place, Info& info)

@@ -158,12 +158,26 @@ fs::path resolveLinksOf(fs::path path)
     return resolveLink(path);
 }
 
-Error locate(const fs::path& given, Place& place)
+// Other users' write access is no refusal here (see FilePrimitives.h). A
+// file read to be replaced keeps its folder open without delete sharing
+// until the replace: no one can rename the folder, or one above it, and put
+// another in its place meanwhile.
+Error locate(const fs::path& given, Place& place, Trust trust)
 {
     const fs::path target = resolveLink(given);
     place.shown = utf8(given.native());
     place.folderPath = target.has_parent_path() ? target.parent_path() : fs::path(L".");
     place.name = target.filename();
+    // Where it cannot be held (not there, or held for deletion by another
+    // program), what follows fails or goes on as it would without it.
+    if (trust == Trust::NotSwappable)
+        place.folder = fileOf(::CreateFileW(systemName(place.folderPath).c_str(), FILE_LIST_DIRECTORY,
+            FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    return {};
+}
+
+Error othersMayChange(Place&, const Info&)
+{
     return {};
 }
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -44,6 +45,34 @@ std::optional<Failure> replaceFile(const std::filesystem::path& path, std::strin
 // memory first.
 using Content = std::function<void(ContentWriter& writer)>;
 std::optional<Failure> replaceFile(const std::filesystem::path& path, const Content& content);
+
+// A file read in order to be replaced: its bytes, and the file and folder
+// they came from, held until the replace below, which writes that very file
+// in that very folder or nothing. On POSIX systems a path on which a user
+// other than the running one and root could rename or replace an entry is
+// refused, as is a file with more than one name in a folder others may
+// write; the failure names the folder or file. With IfMissing::Create a
+// missing file in a folder that is there is no failure: `found` is false,
+// and the replace creates it.
+struct HeldFile;
+struct FileToReplace {
+    std::string bytes;
+    bool found = true;
+    std::shared_ptr<const HeldFile> held;
+};
+enum class IfMissing { Fail, Create };
+Expected<FileToReplace> readToReplace(const std::filesystem::path& path, IfMissing ifMissing,
+    std::uint64_t maxSize = std::uint64_t(1) << 30);
+std::optional<Failure> replaceFile(const FileToReplace& read, const Content& content);
+
+// The whole content of a file that no user but the running one and root
+// could swap (as above) or write; one that another user could is a failure
+// that names it. For files read but never written, whose content counts as
+// much as the written one's.
+Expected<std::string> readFileOthersCannotChange(const std::filesystem::path& path);
+// The same for a folder whose files are read: a failure naming it, or a
+// folder on its path, when another user could add, swap or change them.
+std::optional<Failure> othersCouldChangeFolder(const std::filesystem::path& folder);
 
 // Whether another process holds the lock of a file, as a running Tor holds
 // `lock` in its data folder. A missing file is Free; a file that cannot be

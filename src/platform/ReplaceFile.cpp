@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <new>
+#include <optional>
 #include <thread>
 
 namespace platform {
@@ -29,6 +30,18 @@ Failure describe(const std::string& name, Error error)
         return Failure{isolated(name) + ": the file is in use by another program; close it, then press Start again."};
     if (error.code == kReplacedMeanwhile.code)
         return Failure{isolated(name) + ": another file took its place while it was written; nothing was written"};
+    if (error.code == kReplacedWhileRead.code)
+        return Failure{isolated(name) + ": another file took its place while it was read; nothing was written"};
+    if (error.code == kFolderOthersMayWrite.code)
+        return Failure{isolated(name) + ": other users can write to this folder, so they could swap the files in it"};
+    if (error.code == kFolderOfAnotherUser.code)
+        return Failure{isolated(name) + ": this folder belongs to another user, who could swap the files in it"};
+    if (error.code == kNamesInSharedFolder.code)
+        return Failure{isolated(name) + ": the file has more than one name, in a folder other users can write to"};
+    if (error.code == kFileOthersMayWrite.code)
+        return Failure{isolated(name) + ": other users can write to this file"};
+    if (error.code == kFileOfAnotherUser.code)
+        return Failure{isolated(name) + ": this file belongs to another user, who can change it"};
     return Failure{isolated(name) + ": " + reason(error)};
 }
 
@@ -62,6 +75,14 @@ Failure failureOf(const std::string& name, Error error)
     auto failure = files::describe(name, error);
     failure.notFound = files::isNotFound(error);
     return failure;
+}
+
+// What locate() refused is named by it: a folder on the way, or a link.
+Failure failureOf(const std::string& name, const Place& place, Error error)
+{
+    if (!place.refused.empty())
+        return failureOf(place.refused, error);
+    return failureOf(error.code == files::kLinkOfAnotherUser.code ? place.shown : name, error);
 }
 
 // The rest of an open regular file, from where it stands. Its size is only
@@ -194,9 +215,25 @@ Error stillTheSame(const Place& place, bool existed, const Info& seen)
     return files::sameFile(now, seen) ? Error{} : files::kReplacedMeanwhile;
 }
 
-std::optional<Failure> replaceAt(const Place& place, const Content& content)
+// `read`: the file a read found at the place (nullptr: none), which must be
+// the one replaced; nullopt when no read came first.
+// Whether the name still refers to what a read found there (nullptr: nothing).
+Error stillWhatWasRead(const Place& place, const Info* read)
+{
+    Info now;
+    const Error error = files::identify(place, now);
+    if (error && !files::isNotFound(error))
+        return error;
+    return !error == (read != nullptr) && (error || files::sameFile(now, *read)) ? Error{} : files::kReplacedWhileRead;
+}
+
+std::optional<Failure> replaceAt(const Place& place, const Content& content,
+    std::optional<const Info*> read = std::nullopt)
 {
     const std::string& name = place.shown;
+    if (read)
+        if (const Error error = stillWhatWasRead(place, *read))
+            return files::describe(name, error);
     // Opened once: writing it is the one test that tells whether we may
     // change the file (a rename would ignore its rights), and the file
     // opened is the one replaced or rewritten, never another put there since.
@@ -206,6 +243,8 @@ std::optional<Failure> replaceAt(const Place& place, const Content& content)
     if (opened && !files::isNotFound(opened))
         return files::describe(name, files::isBusy(place, opened) ? files::kInUse : opened);
     const bool exists = !opened;
+    if (read && (exists != (*read != nullptr) || (exists && !files::sameFile(info, **read))))
+        return files::describe(name, files::kReplacedWhileRead);
     if (exists)
         if (auto failure = kindFailure(name, info.kind))
             return failure;
@@ -278,7 +317,7 @@ Expected<std::string> readFile(const fs::path& path, std::uint64_t maxSize)
     try {
         Place place;
         if (const Error error = files::locate(path, place))
-            return failureOf(name, error);
+            return failureOf(name, place, error);
         File file;
         Info info;
         if (const Error error = files::openExisting(place, files::Access::Read, file, info))
@@ -303,13 +342,108 @@ std::optional<Failure> replaceFile(const fs::path& path, const Content& content)
     std::string name = utf8FromPath(path);
     try {
         Place place;
-        if (const Error error = files::locate(path, place)) {
+        if (const Error error = files::locate(path, place, files::Trust::NotSwappable)) {
             if (files::isNotFound(error))
                 return Failure{"cannot create a file beside " + isolated(name) + ": " + files::reason(error)};
-            return files::describe(name, error);
+            return failureOf(name, place, error);
         }
         name = place.shown;
         return replaceAt(place, content);
+    } catch (const std::exception& exception) {
+        return failureOf(name, exception);
+    }
+}
+
+struct HeldFile {
+    Place place;
+    // The file read, if there was one.
+    std::optional<Info> read;
+};
+
+Expected<FileToReplace> readToReplace(const fs::path& path, IfMissing ifMissing, std::uint64_t maxSize)
+{
+    if (rules::holdsNul(path))
+        return rules::nulInPath();
+    const std::string name = utf8FromPath(path);
+    try {
+        auto held = std::make_shared<HeldFile>();
+        Place& place = held->place;
+        if (const Error error = files::locate(path, place, files::Trust::NotSwappable))
+            return failureOf(name, place, error);
+        File file;
+        Info info;
+        const Error error = files::openExisting(place, files::Access::Read, file, info);
+        if (error && (!files::isNotFound(error) || ifMissing == IfMissing::Fail))
+            return failureOf(name, error);
+        FileToReplace result;
+        result.found = !error;
+        if (result.found) {
+            if (auto failure = kindFailure(name, info.kind))
+                return *failure;
+            auto bytes = readOpen(file, name, info, maxSize);
+            if (!bytes)
+                return bytes.failure();
+            result.bytes = std::move(bytes.value());
+            held->read = info;
+        }
+        result.held = std::move(held);
+        return result;
+    } catch (const std::exception& exception) {
+        return failureOf(name, exception);
+    }
+}
+
+std::optional<Failure> replaceFile(const FileToReplace& read, const Content& content)
+{
+    const Place& place = read.held->place;
+    try {
+        return replaceAt(place, content, read.held->read ? &*read.held->read : nullptr);
+    } catch (const std::exception& exception) {
+        return failureOf(place.shown, exception);
+    }
+}
+
+Expected<std::string> readFileOthersCannotChange(const fs::path& path)
+{
+    if (rules::holdsNul(path))
+        return rules::nulInPath();
+    const std::string name = utf8FromPath(path);
+    try {
+        Place place;
+        if (const Error error = files::locate(path, place, files::Trust::NotSwappable))
+            return failureOf(name, place, error);
+        File file;
+        Info info;
+        if (const Error error = files::openExisting(place, files::Access::Read, file, info))
+            return failureOf(name, error);
+        if (auto failure = kindFailure(name, info.kind))
+            return *failure;
+        if (const Error error = files::othersMayChange(place, info))
+            return failureOf(name, place, error);
+        return readOpen(file, name, info);
+    } catch (const std::exception& exception) {
+        return failureOf(name, exception);
+    }
+}
+
+std::optional<Failure> othersCouldChangeFolder(const fs::path& folder)
+{
+    if (rules::holdsNul(folder))
+        return rules::nulInPath();
+    const std::string name = utf8FromPath(folder);
+    try {
+        Place place;
+        if (const Error error = files::locate(folder, place, files::Trust::NotSwappable))
+            return failureOf(name, place, error);
+        Info info;
+        if (const Error error = files::identify(place, info))
+            return failureOf(name, error);
+        // Even where the sticky bit guards our entries, others may add files.
+        if (const Error error = files::othersMayChange(place, info))
+            return failureOf(name, place,
+                error.code == files::kFileOfAnotherUser.code ? files::kFolderOfAnotherUser
+                                                             : files::kFolderOthersMayWrite);
+        return std::nullopt;
     } catch (const std::exception& exception) {
         return failureOf(name, exception);
     }

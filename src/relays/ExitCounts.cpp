@@ -3,7 +3,6 @@
 #include "platform/Platform.h"
 #include "relays/GeoipLocation.h"
 #include "relays/NetworkPath.h"
-#include "torrc/TorrcText.h"
 
 #include <exception>
 #include <optional>
@@ -33,14 +32,6 @@ ExitCounts unreadable(const std::filesystem::path& path, const std::string& reas
     return withState(ExitCounts::State::Unreadable, platform::isolated(platform::utf8FromPath(path)) + ": " + reason);
 }
 
-std::optional<std::string> geoipOption(const std::filesystem::path& torrcPath)
-{
-    auto text = torrc::readTorrc(torrcPath);
-    if (!text)
-        return std::nullopt;
-    return geoipFileOption(text.value());
-}
-
 // The first candidate that exists, read. One that exists but cannot be read
 // is reported rather than passed over for a place Tor does not use.
 struct GeoipFile {
@@ -51,7 +42,7 @@ struct GeoipFile {
 GeoipFile findGeoip(const std::filesystem::path& torrcPath, const std::filesystem::path& systemGeoip)
 {
     GeoipFile file;
-    const auto option = geoipOption(torrcPath);
+    const auto option = geoipFileOptionIn(torrcPath);
     // The file Tor would use is out of reach: another would give wrong counts.
     if (option && !mayReadInBackground(platform::pathFromUtf8(*option)))
         return file;

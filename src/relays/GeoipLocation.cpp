@@ -133,6 +133,27 @@ std::optional<std::string> optionValue(std::string_view line)
     return value;
 }
 
+// torrc's lines end at LF only now; a lone CR still ends a value here,
+// which keeps such a value free of CRs, as Tor drops them.
+void readLine(std::string_view line, std::optional<std::string>& found)
+{
+    for (std::size_t start = 0; start <= line.size();) {
+        const auto cr = std::min(line.find('\r', start), line.size());
+        if (auto value = optionValue(line.substr(start, cr - start)))
+            found = std::move(value);
+        start = cr + 1;
+    }
+}
+
+bool isUtf16(std::string_view bytes)
+{
+    return bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF");
+}
+
+// Tor Browser's torrc is a few hundred bytes: one of several MiB is not its,
+// and the read that looks for the option, asked for by no click, stops there.
+constexpr std::uint64_t kMaxTorrcSize = std::uint64_t(4) << 20;
+
 } // namespace
 
 std::optional<std::string> geoipFileOption(const torrc::TorrcText& text)
@@ -141,15 +162,25 @@ std::optional<std::string> geoipFileOption(const torrc::TorrcText& text)
     if (text.encoding == torrc::Encoding::Utf16LE || text.encoding == torrc::Encoding::Utf16BE)
         return std::nullopt;
     std::optional<std::string> found;
-    for (const auto line : text.lines) {
-        // torrc's lines end at LF only now; a lone CR still ends a value here,
-        // which keeps such a value free of CRs, as Tor drops them.
-        for (std::size_t start = 0; start <= line.size();) {
-            const auto cr = std::min(line.find('\r', start), line.size());
-            if (auto value = optionValue(line.substr(start, cr - start)))
-                found = std::move(value);
-            start = cr + 1;
-        }
+    for (const auto line : text.lines)
+        readLine(line, found);
+    return found;
+}
+
+std::optional<std::string> geoipFileOptionIn(const std::filesystem::path& torrcPath)
+{
+    const auto bytes = platform::readFile(torrcPath, kMaxTorrcSize);
+    if (!bytes || isUtf16(bytes.value()))
+        return std::nullopt;
+    // One line at a time, as views: nothing is kept for each line.
+    std::string_view text = bytes.value();
+    if (text.starts_with("\xEF\xBB\xBF"))
+        text.remove_prefix(3);
+    std::optional<std::string> found;
+    for (std::size_t start = 0; start < text.size();) {
+        const auto end = std::min(text.find('\n', start), text.size());
+        readLine(text.substr(start, end - start), found);
+        start = end + 1;
     }
     return found;
 }

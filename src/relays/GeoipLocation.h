@@ -13,6 +13,9 @@ namespace relays {
 // uses), read as Tor reads a value: up to a "#" and without surrounding
 // blanks, or a quoted string with C escapes. nullopt when no line gives one.
 std::optional<std::string> geoipFileOption(const torrc::TorrcText& text);
+// The same, read from the file at `torrcPath`; nothing when it cannot be
+// read or is larger than any torrc of Tor Browser (4 MiB).
+std::optional<std::string> geoipFileOptionIn(const std::filesystem::path& torrcPath);
 
 // Where Tor's geoip file may be, in the order to try them: the file torrc
 // names, then torrc's folder (where Tor Browser kept it up to version 15),

@@ -36,16 +36,27 @@ std::filesystem::path settingsFile(const std::filesystem::path& folder)
     return folder / platform::pathFromUtf8(std::string(kFileName));
 }
 
+// A few hundred bytes in use: a larger file is no settings file of ours, and
+// reading it whole would hold up the window.
+constexpr std::uint64_t kMaxFileSize = std::uint64_t(1) << 20;
+
 // A NUL means another encoding (UTF-16, as Notepad's "Unicode" writes it) or
 // no text at all: read as UTF-8 it would give nothing, and a save would
 // then overwrite what the user has.
+std::optional<platform::Failure> notText(const std::string& bytes)
+{
+    if (const auto nul = bytes.find('\0'); nul != std::string::npos)
+        return platform::nulInText(nul);
+    return std::nullopt;
+}
+
 platform::Expected<std::string> readSettings(const std::filesystem::path& path)
 {
-    auto bytes = platform::readFile(path);
+    auto bytes = platform::readFile(path, kMaxFileSize);
     if (!bytes)
         return bytes;
-    if (const auto nul = bytes.value().find('\0'); nul != std::string::npos)
-        return platform::nulInText(nul);
+    if (auto failure = notText(bytes.value()))
+        return *failure;
     return bytes;
 }
 
@@ -91,15 +102,25 @@ Snapshot snapshotOf(const LoadOutcome& outcome)
     return {outcome.message.has_value(), exitValue(shown), outcome.executable, outcome.configuration};
 }
 
-// What we could not read we must not overwrite: it would be lost.
-platform::Expected<IniDocument> readForSave(const std::filesystem::path& path)
+// What we could not read we must not overwrite: it would be lost. The file
+// read is the one written; with no folder yet, the write says so.
+struct ReadForSave {
+    IniDocument document;
+    std::optional<platform::FileToReplace> file;
+};
+
+platform::Expected<ReadForSave> readForSave(const std::filesystem::path& path)
 {
-    const auto bytes = readSettings(path);
-    if (bytes)
-        return IniDocument::parse(bytes.value());
-    if (!bytes.failure().notFound)
-        return bytes.failure();
-    return IniDocument();
+    auto file = platform::readToReplace(path, platform::IfMissing::Create, kMaxFileSize);
+    if (!file) {
+        if (!file.failure().notFound)
+            return file.failure();
+        return ReadForSave{};
+    }
+    if (auto failure = notText(file.value().bytes))
+        return *failure;
+    auto document = IniDocument::parse(file.value().bytes);
+    return ReadForSave{std::move(document), std::move(file.value())};
 }
 
 using Setting = std::pair<std::string_view, std::string_view>; // key, value
@@ -122,15 +143,18 @@ std::vector<Setting> settingsToWrite(const Snapshot& atLoad, std::string_view ex
     return settings;
 }
 
-std::optional<platform::Failure> writeDocument(const std::filesystem::path& path, IniDocument& document,
+std::optional<platform::Failure> writeDocument(const std::filesystem::path& path, ReadForSave& read,
     const std::vector<Setting>& settings)
 {
     for (const auto& [key, value] : settings) {
         if (auto failure = unwritable(key, value))
             return failure;
-        document.setValue(kSection, key, value);
+        read.document.setValue(kSection, key, value);
     }
-    return platform::replaceFile(path, document.serialize());
+    const std::string bytes = read.document.serialize();
+    if (!read.file)
+        return platform::replaceFile(path, bytes);
+    return platform::replaceFile(*read.file, [&bytes](platform::ContentWriter& writer) { writer.write(bytes); });
 }
 
 } // namespace
@@ -160,13 +184,13 @@ std::optional<std::string> save(const std::filesystem::path& folder, const Snaps
     try {
         const std::string exit = exitValue(chosenEntries);
         const auto settings = settingsToWrite(atLoad, exit, executable, configuration);
-        auto document = readForSave(path);
-        if (!document)
-            return message(kCreate, document.failure());
+        auto read = readForSave(path);
+        if (!read)
+            return message(kCreate, read.failure());
         if (settings.empty())
             return std::nullopt;
         action = kWrite;
-        if (const auto failure = writeDocument(path, document.value(), settings))
+        if (const auto failure = writeDocument(path, read.value(), settings))
             return message(kWrite, *failure);
         return std::nullopt;
     } catch (const std::exception& exception) {

@@ -117,24 +117,25 @@ StartOutcome runSteps(const StartInput& input, Shell& shell, const Step*& step)
     if (torHoldsTheDataFolder(torrcPath))
         return {"Tor Browser is running: close it, then press Start again.", Focus::None, false, {}, {}, {}, {}};
 
-    auto text = readTorrc(torrcPath);
-    if (!text)
-        return failedAt(kRead, text.failure());
-    const auto exclusions = readAroundExitNodes(torrcPath, text.value());
+    auto torrc = readTorrcToEdit(torrcPath);
+    if (!torrc)
+        return failedAt(kRead, torrc.failure());
+    TorrcText& text = torrc.value().text;
+    const auto exclusions = readAroundExitNodes(torrcPath, text);
     if (!exclusions)
         return failedAt(kRead, exclusions.failure());
 
-    const std::string value = editExitNodes(text.value(), input.chosenEntries);
+    const std::string value = editExitNodes(text, input.chosenEntries);
     step = &kWrite;
     const auto tor = torBeside(torrcPath);
     Exclusions excluded = exclusions.value();
     if (tor) {
-        auto reading = askTor(*tor, torrcPath, text.value(), value);
+        auto reading = askTor(*tor, torrcPath, text, value);
         if (!reading)
             return failedAt(kWrite, reading.failure());
         excluded = exclusionsIn(reading.value());
     }
-    if (auto failure = writeTorrc(torrcPath, text.value()))
+    if (auto failure = writeTorrc(torrc.value()))
         return failedAt(kWrite, *failure);
 
     step = &kLaunch;

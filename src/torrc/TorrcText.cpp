@@ -156,20 +156,45 @@ std::string serializeTorrc(const TorrcText& text)
     return bytes;
 }
 
+namespace {
+
+platform::Content piecesOf(const TorrcText& text)
+{
+    // Piece by piece: a large torrc is never held twice in memory.
+    return [&text](platform::ContentWriter& writer) {
+        forEachPiece(text, [&writer](std::string_view piece) { writer.write(piece); });
+    };
+}
+
+} // namespace
+
 platform::Expected<TorrcText> readTorrc(const std::filesystem::path& path)
 {
-    auto bytes = platform::readFile(path);
+    auto bytes = platform::readFileOthersCannotChange(path);
     if (!bytes)
         return bytes.failure();
     return parseTorrc(std::move(bytes.value()));
 }
 
+platform::Expected<TorrcToEdit> readTorrcToEdit(const std::filesystem::path& path)
+{
+    auto file = platform::readToReplace(path, platform::IfMissing::Fail);
+    if (!file)
+        return file.failure();
+    auto text = parseTorrc(std::move(file.value().bytes));
+    if (!text)
+        return text.failure();
+    return TorrcToEdit{std::move(text.value()), std::move(file.value())};
+}
+
 std::optional<platform::Failure> writeTorrc(const std::filesystem::path& path, const TorrcText& text)
 {
-    // Piece by piece: a large torrc is never held twice in memory.
-    return platform::replaceFile(path, [&text](platform::ContentWriter& writer) {
-        forEachPiece(text, [&writer](std::string_view piece) { writer.write(piece); });
-    });
+    return platform::replaceFile(path, piecesOf(text));
+}
+
+std::optional<platform::Failure> writeTorrc(const TorrcToEdit& read)
+{
+    return platform::replaceFile(read.file, piecesOf(read.text));
 }
 
 } // namespace torrc

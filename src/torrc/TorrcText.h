@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Failure.h"
+#include "platform/Platform.h"
 
 #include <filesystem>
 #include <memory>
@@ -61,7 +62,18 @@ platform::Expected<TorrcText> parseTorrc(std::string bytes, bool ctrlZEnds = kCt
 // the unread rest.
 std::string serializeTorrc(const TorrcText& text);
 
+// A torrc, or a file it includes, that no other user could swap or change
+// (platform::readFileOthersCannotChange).
 platform::Expected<TorrcText> readTorrc(const std::filesystem::path& path);
 std::optional<platform::Failure> writeTorrc(const std::filesystem::path& path, const TorrcText& text);
+
+// torrc read to be edited and written back: the write replaces the file that
+// was read, in the folder it was read from, or nothing.
+struct TorrcToEdit {
+    TorrcText text;
+    platform::FileToReplace file;
+};
+platform::Expected<TorrcToEdit> readTorrcToEdit(const std::filesystem::path& path);
+std::optional<platform::Failure> writeTorrc(const TorrcToEdit& read);
 
 } // namespace torrc

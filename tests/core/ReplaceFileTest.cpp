@@ -336,6 +336,38 @@ TEST(ReplaceFile, FailedRewriteInPlacePutsTheOldBytesBack)
 }
 #endif
 
+// The folder is renamed and another put in its place between the read and
+// the write: the file read is the one written, and the other is left as it
+// is. Windows refuses the rename while the folder is held for the write.
+TEST(ReplaceFile, WritesTheFileItReadWhenItsFolderIsSwapped)
+{
+    const TempDir dir;
+    const auto folder = dir / "Tor";
+    fs::create_directory(folder);
+    writeBytes(folder / "torrc", "ExitNodes {US}\n");
+    const auto read = platform::readToReplace(folder / "torrc", platform::IfMissing::Fail);
+    ASSERT_TRUE(read.ok()) << read.failure().text;
+    EXPECT_EQ(read.value().bytes, "ExitNodes {US}\n");
+
+    std::error_code error;
+    fs::rename(folder, dir / "moved", error);
+    const bool renamed = !error;
+    if (renamed) {
+        fs::create_directory(folder);
+        writeBytes(folder / "torrc", "another file\n");
+    }
+    EXPECT_EQ(platform::replaceFile(read.value(),
+                  [](platform::ContentWriter& writer) { writer.write("ExitNodes {DE}\n"); }),
+        std::nullopt);
+
+    EXPECT_EQ(readBytes((renamed ? dir / "moved" : folder) / "torrc"), "ExitNodes {DE}\n");
+#ifdef _WIN32
+    EXPECT_FALSE(renamed) << "the folder was renamed while it was held";
+#else
+    EXPECT_EQ(readBytes(folder / "torrc"), "another file\n");
+#endif
+}
+
 TEST(ReadFile, FailuresNameTheReason)
 {
     TempDir dir;

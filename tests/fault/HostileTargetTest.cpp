@@ -5,6 +5,7 @@
 // the program reads it at start), and the bytes and owners are checked after.
 #include "Rewrites.h"
 #include "SkipOutsideCi.h"
+#include "TwoUsers.h"
 
 #include "platform/Platform.h"
 
@@ -39,15 +40,7 @@ using testing_support::readBytes;
 using testing_support::TempDir;
 using testing_support::writeBytes;
 
-constexpr uid_t kDaemon = 1;
-constexpr uid_t kNobody = 65534;
-constexpr gid_t kNoGroup = 65534;
-
-void must(bool done, const char* what)
-{
-    if (!done)
-        throw std::runtime_error(std::string("cannot arrange the case: ") + what + ": " + std::strerror(errno));
-}
+using namespace fault_testing;
 
 struct Hostile {
     const char* name;
@@ -64,10 +57,15 @@ void PrintTo(const Hostile& hostile, std::ostream* out)
     *out << hostile.name;
 }
 
+// Each file has its own limit (Rewrite::tooLarge).
+constexpr const char* kTooLarge = "too large";
+
 const Hostile kHostile[] = {
     // Opening one for reading waits until someone writes to it.
     {"NamedPipe", false,
-        [](const fs::path&, const fs::path& file, const std::string&) { must(::mkfifo(file.c_str(), 0644) == 0, "mkfifo"); },
+        [](const fs::path&, const fs::path& file, const std::string&) {
+            must(::mkfifo(file.c_str(), 0644) == 0, "mkfifo");
+        },
         "not a regular file (a named pipe)"},
     // Endless: read whole, it takes all memory.
     {"LinkToDevZero", false,
@@ -78,7 +76,7 @@ const Hostile kHostile[] = {
             writeBytes(file, before);
             must(::truncate(file.c_str(), off_t(100) << 30) == 0, "truncate");
         },
-        "the file is too large (more than 1 GiB)"},
+        kTooLarge},
     // Group-writable and ours to change, but a rename would make it ours.
     {"OwnedByAnotherUserAndGroup", true,
         [](const fs::path& dir, const fs::path& file, const std::string& before) {
@@ -103,59 +101,6 @@ const Hostile kHostile[] = {
         },
         nullptr},
 };
-
-// What must not change about a file, whatever is written into it.
-std::string identity(const fs::path& file)
-{
-    struct stat info {};
-    if (::lstat(file.c_str(), &info) != 0)
-        return "missing";
-    std::ostringstream text;
-    text << "mode " << std::oct << info.st_mode << std::dec << ", owner " << info.st_uid << ':' << info.st_gid
-         << ", links " << info.st_nlink << ", inode " << info.st_ino;
-    return text.str();
-}
-
-// Size, blocks and time: what shows that a file was not written at all.
-std::string untouched(const fs::path& file)
-{
-    struct stat info {};
-    if (::lstat(file.c_str(), &info) != 0)
-        return "missing";
-    std::ostringstream text;
-    text << identity(file) << ", size " << info.st_size << ", blocks " << info.st_blocks << ", modified "
-         << info.st_mtim.tv_sec << '.' << info.st_mtim.tv_nsec;
-    return text.str();
-}
-
-// Runs `run(file)` in a child process that has become the user nobody.
-std::optional<std::string> runAsNobody(std::optional<std::string> (*run)(const fs::path&), const fs::path& file)
-{
-    int report[2];
-    if (::pipe(report) != 0)
-        throw std::runtime_error("pipe");
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::close(report[0]);
-        testing_support::dropRootPrivileges();
-        const auto message = run(file);
-        const std::string text = message ? "!" + *message : "";
-        (void)!::write(report[1], text.data(), text.size());
-        ::_exit(0);
-    }
-    ::close(report[1]);
-    std::string text;
-    char buffer[4096];
-    for (ssize_t count; (count = ::read(report[0], buffer, sizeof buffer)) > 0;)
-        text.append(buffer, static_cast<std::size_t>(count));
-    ::close(report[0]);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the command's process did not end normally";
-    if (text.empty())
-        return std::nullopt;
-    return text.substr(1);
-}
 
 class HostileTarget : public testing::TestWithParam<std::tuple<Rewrite, Hostile>> {};
 
@@ -182,7 +127,8 @@ TEST_P(HostileTarget, IsRefusedOrRewrittenKeepingItsOwnerAndNames)
             EXPECT_EQ(hex(readBytes(entry.path())), hex(rewrite.after)) << entry.path().filename();
         return;
     }
-    const std::string expected = platform::isolated(file.string()) + ": " + hostile.reason;
+    const std::string reason = hostile.reason == kTooLarge ? rewrite.tooLarge : hostile.reason;
+    const std::string expected = platform::isolated(file.string()) + ": " + reason;
     EXPECT_EQ(message, rewrite.readFailPrefix + expected);
     EXPECT_EQ(untouched(file), stateBefore);
     if (rewrite.load) {
@@ -306,10 +252,10 @@ protected:
         victimBefore = untouched(victimFile);
     }
 
-    // A link at `name` in the shared folder to the user's own file, owned by `owner`.
-    fs::path linkOwnedBy(const std::string& name, uid_t owner)
+    // A link at `name` in `folder` to the user's own file, owned by `owner`.
+    fs::path linkOwnedBy(const std::string& name, uid_t owner, const fs::path& folder)
     {
-        const auto link = shared / name;
+        const auto link = folder / name;
         fs::create_symlink(victimFile, link);
         must(::lchown(link.c_str(), owner, kNoGroup) == 0, "lchown link");
         return link;
@@ -326,7 +272,7 @@ TEST_F(AnotherUser, CannotLeadAReadOrWriteIntoTheUsersFilesByALink)
 {
     for (const Rewrite& rewrite : fault_testing::rewrites()) {
         SCOPED_TRACE(rewrite.name);
-        const auto link = linkOwnedBy(rewrite.fileName, kDaemon);
+        const auto link = linkOwnedBy(rewrite.fileName, kDaemon, shared.path());
         const std::string expected = platform::isolated(link.string()) + ": a link owned by another user; not followed";
 
         EXPECT_EQ(runAsNobody(rewrite.run, link), rewrite.readFailPrefix + expected);
@@ -342,7 +288,8 @@ TEST_F(AnotherUser, CannotLeadAReadOrWriteIntoTheUsersFilesByALink)
     }
 }
 
-// The user's own links (to a dotfiles folder, say) and root's keep working.
+// The user's own links (to a dotfiles folder, say) and root's keep working,
+// in a folder no one else may change.
 TEST_F(AnotherUser, LinksOfTheUserOrOfRootAreFollowed)
 {
     for (const uid_t owner : {kNobody, uid_t(0)}) {
@@ -350,7 +297,7 @@ TEST_F(AnotherUser, LinksOfTheUserOrOfRootAreFollowed)
             SCOPED_TRACE(std::string(rewrite.name) + " owned by " + std::to_string(owner));
             writeBytes(victimFile, rewrite.before);
             must(::chown(victimFile.c_str(), kNobody, kNoGroup) == 0, "chown the user's file");
-            const auto link = linkOwnedBy(rewrite.fileName, owner);
+            const auto link = linkOwnedBy(rewrite.fileName, owner, home.path());
 
             EXPECT_EQ(runAsNobody(rewrite.run, link), std::nullopt);
 
@@ -359,52 +306,6 @@ TEST_F(AnotherUser, LinksOfTheUserOrOfRootAreFollowed)
             fs::remove(link);
         }
     }
-}
-
-// Runs `step` as the user nobody, stopped where `pause` is called until the
-// other user has acted (`act`, run as root on the user's behalf); returns
-// what `step` returned.
-std::optional<std::string> pausedAsNobody(const std::function<std::optional<std::string>(const std::function<void()>& pause)>& step,
-    const std::function<void()>& act)
-{
-    int toParent[2];
-    int toChild[2];
-    must(::pipe(toParent) == 0 && ::pipe(toChild) == 0, "pipe");
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::close(toParent[0]);
-        ::close(toChild[1]);
-        testing_support::dropRootPrivileges();
-        const auto pause = [&] {
-            char byte = 'p';
-            (void)!::write(toParent[1], &byte, 1);
-            (void)!::read(toChild[0], &byte, 1);
-        };
-        const auto message = step(pause);
-        const std::string text = message ? "!" + *message : "=";
-        (void)!::write(toParent[1], text.data(), text.size());
-        ::_exit(0);
-    }
-    ::close(toParent[1]);
-    ::close(toChild[0]);
-    std::string text;
-    char buffer[4096];
-    for (ssize_t count; (count = ::read(toParent[0], buffer, sizeof buffer)) > 0;) {
-        text.append(buffer, static_cast<std::size_t>(count));
-        if (text == "p") {
-            act();
-            text.clear();
-            (void)!::write(toChild[1], "c", 1);
-        }
-    }
-    ::close(toParent[0]);
-    ::close(toChild[1]);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the user's process did not end normally";
-    if (text.empty() || text == "=")
-        return std::nullopt;
-    return text.substr(1);
 }
 
 // The race of a shared folder: torrc is read, then swapped for a link to
@@ -426,7 +327,7 @@ TEST_F(AnotherUser, CannotSwapTorrcForALinkBetweenReadAndWrite)
         },
         [&] {
             fs::remove(torrc);
-            linkOwnedBy("torrc", kDaemon);
+            linkOwnedBy("torrc", kDaemon, shared.path());
         });
 
     EXPECT_EQ(message, platform::isolated(torrc.string()) + ": a link owned by another user; not followed");
@@ -435,11 +336,12 @@ TEST_F(AnotherUser, CannotSwapTorrcForALinkBetweenReadAndWrite)
     EXPECT_EQ(shared.listing(), "torrc");
 }
 
-// The same swap while the new copy is being written: the name no longer
-// refers to the file that was opened, so nothing is renamed over it.
+// A swap while the new copy is being written (by the user, say, in a folder
+// of the user's own): the name no longer refers to the file that was
+// opened, so nothing is renamed over it.
 TEST_F(AnotherUser, CannotSwapTheFileWhileItIsWritten)
 {
-    const auto torrc = shared / "torrc";
+    const auto torrc = home / "torrc";
     writeBytes(torrc, "ExitNodes {US}\n");
     must(::chown(torrc.c_str(), kNobody, kNoGroup) == 0, "chown torrc");
 
@@ -452,15 +354,14 @@ TEST_F(AnotherUser, CannotSwapTheFileWhileItIsWritten)
             return failure ? std::optional(failure->text) : std::nullopt;
         },
         [&] {
-            fs::rename(torrc, shared / "moved away");
-            writeBytes(torrc, "the other user's file\n");
-            must(::chown(torrc.c_str(), kDaemon, kNoGroup) == 0, "chown swapped torrc");
+            fs::rename(torrc, home / "moved away");
+            writeBytes(torrc, "another file\n");
         });
 
     EXPECT_EQ(message, platform::isolated(torrc.string()) + ": another file took its place while it was written; nothing was written");
-    EXPECT_EQ(readBytes(torrc), "the other user's file\n");
-    EXPECT_EQ(readBytes(shared / "moved away"), "ExitNodes {US}\n");
-    EXPECT_EQ(shared.listing(), "moved away torrc");
+    EXPECT_EQ(readBytes(torrc), "another file\n");
+    EXPECT_EQ(readBytes(home / "moved away"), "ExitNodes {US}\n");
+    EXPECT_EQ(home.listing(), ".bashrc moved away torrc");
 }
 
 } // namespace

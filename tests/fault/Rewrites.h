@@ -31,6 +31,7 @@ struct Rewrite {
     // Reads the file as the program does when it starts, where it does;
     // returns the message shown then.
     std::optional<std::string> (*load)(const std::filesystem::path& file);
+    std::string tooLarge; // why a file far too large is refused
 };
 
 // Names the case in test names and failure messages.
@@ -66,12 +67,13 @@ inline const std::vector<Rewrite>& rewrites()
 {
     using testing_support::fixture;
     static const std::vector<Rewrite> all = {
-        {"torrc", "torrc", fixture("torrc/encodings/utf8-lf-final.torrc"), fixture("torrc/encodings/utf8-lf-final-DE-NL.expected"),
+        {"torrc", "torrc", fixture("torrc/encodings/utf8-lf-final.torrc"),
+            fixture("torrc/encodings/utf8-lf-final-DE-NL.expected"),
             "Failed to write torrc: ", "# a comment the user wrote, kept as it is\n", &startWith,
-            "Failed to read torrc: ", nullptr},
+            "Failed to read torrc: ", nullptr, "the file is too large (more than 1 GiB)"},
         {"QuellmarkIni", "Quellmark.ini", fixture("settings/rewrite-before.ini"), fixture("settings/rewrite-after.ini"),
             "Failed to write Quellmark.ini: ", "Note=a key of another program, kept as it is\n", &saveInto,
-            "Failed to create Quellmark.ini: ", &loadFrom},
+            "Failed to create Quellmark.ini: ", &loadFrom, "the file is too large (more than 1 MiB)"},
     };
     return all;
 }

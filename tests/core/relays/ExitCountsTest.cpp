@@ -249,15 +249,38 @@ TEST(ExitCounts, ReadsTheGeoipFileOptionAsTorDoes)
         {"GeoIPFile /first\nGeoIPFile \"/x\" tail\n", "/first"},
         {"GeoIPv6File /tb/geoip6\nGeoIPFileX /x\n# GeoIPFile /comment\n", std::nullopt},
         {"", std::nullopt},
+        {"\xEF\xBB\xBFGeoIPFile /tb/geoip\r\n", "/tb/geoip"},
+        {"GeoIPFile /tb/geoip", "/tb/geoip"},
     };
+    const TempDir dir;
+    const auto file = dir / "torrc";
     for (const auto& [torrc, value] : cases) {
         const auto text = torrc::parseTorrc(std::string(torrc));
         ASSERT_TRUE(text.ok());
         EXPECT_EQ(relays::geoipFileOption(text.value()), value) << torrc;
+        writeBytes(file, std::string(torrc));
+        EXPECT_EQ(relays::geoipFileOptionIn(file), value) << "read from the file: " << torrc;
     }
-    const auto utf16 = torrc::parseTorrc(std::string("\xFF\xFEG\0=\0\n\0", 8));
+    const std::string utf16Bytes("\xFF\xFEG\0=\0\n\0", 8);
+    const auto utf16 = torrc::parseTorrc(utf16Bytes);
     ASSERT_TRUE(utf16.ok());
     EXPECT_EQ(relays::geoipFileOption(utf16.value()), std::nullopt) << "Tor reads no UTF-16 torrc";
+    writeBytes(file, utf16Bytes);
+    EXPECT_EQ(relays::geoipFileOptionIn(file), std::nullopt) << "Tor reads no UTF-16 torrc";
+}
+
+// No torrc of Tor Browser is near 4 MiB: the look for the option, which no
+// click asks for, reads no more than that.
+TEST(ExitCounts, TheGeoipFileOptionIsNotLookedForInAHugeTorrc)
+{
+    const TempDir dir;
+    const auto file = dir / "torrc";
+    const std::string option = "GeoIPFile /tb/geoip\n";
+    const std::size_t limit = std::size_t(4) << 20;
+    writeBytes(file, std::string(limit - option.size(), '\n') + option);
+    EXPECT_EQ(relays::geoipFileOptionIn(file), "/tb/geoip");
+    writeBytes(file, std::string(limit - option.size() + 1, '\n') + option);
+    EXPECT_EQ(relays::geoipFileOptionIn(file), std::nullopt);
 }
 
 TEST(ExitCounts, ARelativeGeoipPathIsTakenFromTheDataFolder)
