@@ -10,6 +10,13 @@
 
 namespace {
 
+// A failed launch names the program that is there; Windows names firefox.exe.
+#ifdef _WIN32
+const std::string kExecute = "Failed to execute firefox.exe: ";
+#else
+const std::string kExecute = "Failed to execute browser: ";
+#endif
+
 namespace fs = std::filesystem;
 using testing_support::fixture;
 using testing_support::writeBytes;
@@ -234,7 +241,7 @@ TEST_F(ExitCounts, StartNamesChosenCountriesWithoutExitsAndWarnsWhenNoneHasOne)
     shell->failure = platform::Failure{"no such program"};
     startWith({"CN = China"});
     EXPECT_TRUE(form->logLines().empty());
-    EXPECT_EQ(view.messages, Strings{"Failed to execute firefox.exe: no such program"});
+    EXPECT_EQ(view.messages, Strings{kExecute + "no such program"});
 }
 
 TEST_F(ExitCounts, TheWindowDoesNotWaitForTheReadAndOnlyTheLatestPathCounts)
