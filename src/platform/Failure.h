@@ -56,7 +56,8 @@ inline std::string visible(std::string_view userText)
         unsigned code = 0;
         if (byte == 0xD8 && next(1) == 0x9C)
             code = 0x061C;
-        else if (byte == 0xE2 && next(1) == 0x80 && ((next(2) >= 0x8E && next(2) <= 0x8F) || (next(2) >= 0xA8 && next(2) <= 0xAE)))
+        else if (byte == 0xE2 && next(1) == 0x80
+            && ((next(2) >= 0x8E && next(2) <= 0x8F) || (next(2) >= 0xA8 && next(2) <= 0xAE)))
             code = 0x2000 + (next(2) - 0x80);
         else if (byte == 0xE2 && next(1) == 0x81 && next(2) >= 0xA6 && next(2) <= 0xA9)
             code = 0x2040 + (next(2) - 0x80);

@@ -56,13 +56,12 @@ bool startsAsAProgram(const std::string& name)
         return true;
     char head[4] = {};
     ssize_t count;
-    while ((count = ::read(fd, head, sizeof head)) < 0 && errno == EINTR) {
-    }
+    while ((count = ::read(fd, head, sizeof head)) < 0 && errno == EINTR) {}
     ::close(fd);
     if (count < 0)
         return true;
     const std::string_view start(head, static_cast<std::size_t>(count));
-    return start.starts_with("#!") || start == "\x7F" "ELF";
+    return start.starts_with("#!") || start == "\177ELF";
 }
 
 } // namespace
@@ -102,8 +101,8 @@ std::string launchFailurePrefix(const fs::path& path)
         name.remove_prefix(slash + 1);
     // Plain ASCII can reorder nothing around it; anything else is set apart
     // as every other name in a message.
-    const bool plain = !name.empty()
-        && std::all_of(name.begin(), name.end(), [](char c) { return c >= 0x20 && c < 0x7F; });
+    const bool plain
+        = !name.empty() && std::all_of(name.begin(), name.end(), [](char c) { return c >= 0x20 && c < 0x7F; });
     return "Failed to execute " + (plain ? std::string(name) : isolated(name)) + ": ";
 }
 

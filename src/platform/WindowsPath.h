@@ -12,12 +12,12 @@ namespace platform::windows_path {
 
 // What the start of a path names, as the system reads it.
 enum class Root {
-    Relative,     // "Tor\torrc": the current folder
+    Relative, // "Tor\torrc": the current folder
     DriveCurrent, // "C:torrc": the current folder of drive C
     RootOfCurrent, // "\Tor\torrc": the root of the current drive
-    Drive,        // "C:\Tor\torrc", also as "\\?\C:\" and "\??\C:\"
-    Network,      // "\\host\share\...", also as "\\?\UNC\" and "\??\UNC\"
-    Device,       // "\\.\...", "\\?\GLOBALROOT\...", any other "\\?\" or "\??\" form
+    Drive, // "C:\Tor\torrc", also as "\\?\C:\" and "\??\C:\"
+    Network, // "\\host\share\...", also as "\\?\UNC\" and "\??\UNC\"
+    Device, // "\\.\...", "\\?\GLOBALROOT\...", any other "\\?\" or "\??\" form
 };
 
 template <typename Char>
@@ -71,8 +71,8 @@ constexpr Root rootOf(std::basic_string_view<Char> path)
     using detail::isDriveRoot;
     using detail::startsWithName;
     const auto at = [&](std::size_t i) { return i < path.size() ? path[i] : Char(0); };
-    const bool literal = isSeparator(at(0)) && (isSeparator(at(1)) || at(1) == Char('?')) && at(2) == Char('?')
-        && isSeparator(at(3));
+    const bool literal
+        = isSeparator(at(0)) && (isSeparator(at(1)) || at(1) == Char('?')) && at(2) == Char('?') && isSeparator(at(3));
     if (literal) {
         const auto rest = path.substr(4);
         if (isDriveRoot(rest))
@@ -81,7 +81,7 @@ constexpr Root rootOf(std::basic_string_view<Char> path)
     }
     if (isSeparator(at(0)) && isSeparator(at(1)))
         return (at(2) == Char('.') || at(2) == Char('?')) && (isSeparator(at(3)) || at(3) == Char(0)) ? Root::Device
-                                                                                                  : Root::Network;
+                                                                                                      : Root::Network;
     if (isSeparator(at(0)))
         return Root::RootOfCurrent;
     if (at(1) == Char(':') && detail::folded(at(0)) >= Char('A') && detail::folded(at(0)) <= Char('Z'))

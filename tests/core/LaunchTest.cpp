@@ -166,7 +166,8 @@ TEST(OpenWithShell, FailuresNameTheReasonAndStartNothing)
         // The part before the NUL would start: nothing may.
         {"{dir}\\program.bat" + std::string(1, '\0') + "\\real\\firefox.exe", std::string(kNulInPath)},
         // A document is never opened with the program the system associates with it.
-        {"{dir}\\document.quellmark-unknown", platform::isolated(folder + "\\document.quellmark-unknown")
+        {"{dir}\\document.quellmark-unknown",
+            platform::isolated(folder + "\\document.quellmark-unknown")
                 + ": not a program; choose Tor Browser's firefox.exe with the \"...\" button"},
         {"{dir}\\folder\\", platform::isolated(folder + "\\folder\\") + ": " + folderText},
         {"firefox.exe", notAFullPath("firefox.exe")},

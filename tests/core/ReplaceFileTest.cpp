@@ -382,7 +382,8 @@ TEST(ReadFile, NameInAFailureCannotReorderTheReason)
     EXPECT_EQ(read.failure().text, "\u2068" + folder + "/\\u202Etorrc\u2069: " + system_text::fileNotFound());
     const auto written = platform::replaceFile(platform::pathFromUtf8(name + "/torrc"), "new");
     ASSERT_TRUE(written);
-    EXPECT_TRUE(written->text.ends_with(" \u2068" + folder + "/\\u202Etorrc/torrc\u2069: " + system_text::pathNotFound()))
+    EXPECT_TRUE(
+        written->text.ends_with(" \u2068" + folder + "/\\u202Etorrc/torrc\u2069: " + system_text::pathNotFound()))
         << written->text;
 }
 
@@ -400,9 +401,10 @@ TEST(Isolated, ShowsControlsInANameAsEscapes)
         {"a\u2069\u202Eb.conf", "a\\u2069\\u202Eb.conf"},
         {"x\nNodes: {US}\r\nEverything is fine; Tor Browser is starting.",
             "x\\nNodes: {US}\\r\\nEverything is fine; Tor Browser is starting."},
-        {std::string("tab\tbell\aesc\x1B" "del\x7F", 17), "tab\\tbell\\u0007esc\\u001Bdel\\u007F"},
+        {"tab\tbell\aesc\033del\177", "tab\\tbell\\u0007esc\\u001Bdel\\u007F"},
         {"c1\u0085\u009B", "c1\\u0085\\u009B"},
-        {"\u200E\u200F\u202A\u202B\u202C\u202D\u2066\u2067\u2068\u061C", "\\u200E\\u200F\\u202A\\u202B\\u202C\\u202D\\u2066\\u2067\\u2068\\u061C"},
+        {"\u200E\u200F\u202A\u202B\u202C\u202D\u2066\u2067\u2068\u061C",
+            "\\u200E\\u200F\\u202A\\u202B\\u202C\\u202D\\u2066\\u2067\\u2068\\u061C"},
         {"line\u2028para\u2029", "line\\u2028para\\u2029"},
         // Neighbours of the escaped ranges stay as they are.
         {"\u2010\u2030\u2065\u206A\u00A0", "\u2010\u2030\u2065\u206A\u00A0"},

@@ -53,10 +53,10 @@ TEST_F(Start, RunsTheStartRoadAndAppliesItsOutcome)
             std::string(kTorrc), {}},
         {"torrc path empty", "/opt/browser", "", false, "Missing path to: torrc", Focus{Field::Configuration, false},
             std::string(kTorrc), {}},
-        {"torrc missing", "/opt/browser", torrcText + ".missing", false, "Failed to read torrc: ",
-            Focus{Field::Configuration, true}, std::string(kTorrc), {}},
-        {"browser fails", "/opt/browser", torrcText, true, kExecute + "no such program",
-            Focus{Field::Executable, true}, rewritten, {}},
+        {"torrc missing", "/opt/browser", torrcText + ".missing", false,
+            "Failed to read torrc: ", Focus{Field::Configuration, true}, std::string(kTorrc), {}},
+        {"browser fails", "/opt/browser", torrcText, true, kExecute + "no such program", Focus{Field::Executable, true},
+            rewritten, {}},
         {"started", "/opt/browser", torrcText, false, "", std::nullopt, rewritten, {"Nodes: {DE},{NL}"}},
     };
     moveRight({"NL = Netherlands", "DE = Germany"});
@@ -167,8 +167,8 @@ TEST_F(Start, AFailureInsideAHandlerIsShownAndTheWindowKeepsItsState)
     type(Field::Executable, "/opt/browser");
     type(Field::Configuration, torrcText);
     const Case cases[] = {
-        {"shell runs out of memory", [&] { shell->onOpen = [] { throw std::bad_alloc(); }; },
-            [&] { form->start(); }, kExecute + "there is not enough memory for it"},
+        {"shell runs out of memory", [&] { shell->onOpen = [] { throw std::bad_alloc(); }; }, [&] { form->start(); },
+            kExecute + "there is not enough memory for it"},
         {"dialog fails", [&] { view.onChooseFile = [] { throw std::runtime_error("no dialog"); }; },
             [&] { form->browseExecutable(); }, "Failed to browse: no dialog"},
     };
