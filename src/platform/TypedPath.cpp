@@ -63,4 +63,17 @@ std::optional<Failure> unusableTypedPath(const fs::path& path, std::string_view 
     return std::nullopt;
 }
 
+std::optional<Failure> unopenedNamedPath(std::string_view text)
+{
+#ifdef _WIN32
+    if (windows_path::rootOf(text) == windows_path::Root::Network)
+        return Failure{isolated(text) + ": Quellmark will not open a network path to check it"};
+    if (windows_path::namesDevice(text))
+        return Failure{isolated(text) + ": names a device, not a file"};
+#else
+    (void)text;
+#endif
+    return std::nullopt;
+}
+
 } // namespace platform

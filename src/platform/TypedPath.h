@@ -22,4 +22,10 @@ bool isFullPath(const std::filesystem::path& path);
 // device or pipe. `pick` is the name the user is told to choose.
 std::optional<Failure> unusableTypedPath(const std::filesystem::path& path, std::string_view pick);
 
+// Why a path that a file names (torrc's %include) is not opened to check
+// it, on Windows: another machine's file, which opening would authenticate
+// to unasked, or a device. Elsewhere, and for any other path, nothing.
+// `text` is the path as the file writes it, before it is joined to a folder.
+std::optional<Failure> unopenedNamedPath(std::string_view text);
+
 } // namespace platform

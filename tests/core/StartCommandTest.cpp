@@ -2,6 +2,7 @@
 
 #include "LockHeldElsewhere.h"
 #include "platform/Platform.h"
+#include "platform/TypedPath.h"
 #include "support/Bytes.h"
 #include "support/MarkingProgram.h"
 #include "support/RecordingShell.h"
@@ -574,5 +575,36 @@ TEST(StartCommand, ATildeLeadsToTheHomeFolder)
     EXPECT_TRUE(testing_support::waitForFile(dir / "Browser" / "started"));
 }
 #endif
+
+// What torrc's %include names is judged by its text, before it is joined to
+// torrc's folder: Tor would read the share, so a check must not read a local
+// file in its place, nor authenticate to the host.
+TEST(StartCommand, NetworkAndDevicePathsThatAFileNamesAreNotOpened)
+{
+    const struct {
+        std::string text;
+        std::string reason; // "" = opened as any other file
+    } cases[] = {
+#ifdef _WIN32
+        {"\\\\host\\share\\x", "Quellmark will not open a network path to check it"},
+        {"//127.0.0.1/share/x", "Quellmark will not open a network path to check it"},
+        {"\\\\?\\UNC\\host\\share\\x", "Quellmark will not open a network path to check it"},
+        {"\\\\.\\pipe\\torrc", "names a device, not a file"},
+        {"\\\\?\\GLOBALROOT\\Device\\Null", "names a device, not a file"},
+        {"C:\\Tor\\torrc.d\\COM1.conf", "names a device, not a file"},
+        {"torrc.d\\aux", "names a device, not a file"},
+#else
+        {"\\\\host\\share\\x", ""},
+        {"/dev/null", ""},
+#endif
+        {"C:\\Tor\\torrc.d\\exits.conf", ""},
+        {"torrc.d/*.conf", ""},
+    };
+    for (const auto& c : cases) {
+        const auto failure = platform::unopenedNamedPath(c.text);
+        EXPECT_EQ(failure ? failure->text : "", c.reason.empty() ? "" : platform::isolated(c.text) + ": " + c.reason)
+            << c.text;
+    }
+}
 
 } // namespace
