@@ -3,6 +3,7 @@
 #include "platform/Platform.h"
 #include "support/Bytes.h"
 
+#include <cstdlib>
 #include <deque>
 #include <filesystem>
 #include <functional>
@@ -198,6 +199,33 @@ TEST_F(ExitCounts, NothingIsShownOrAddedWhenTorsFilesAreMissingOrBroken)
         EXPECT_EQ(form->logLines(), Strings{"Nodes: {CN},{JP}"}) << c.name;
         EXPECT_TRUE(view.messages.empty()) << c.name;
     }
+}
+
+// Only a full path is read: a relative one would be taken from whatever
+// folder the program was started in. On Linux "~/" is the home folder.
+TEST_F(ExitCounts, ARelativePathIsNeverReadAndATildeLeadsHome)
+{
+    const fs::path torFiles = platform::pathFromUtf8(torFolder("tor")).parent_path();
+    const auto started = fs::current_path();
+    fs::current_path(torFiles.parent_path());
+    open(queued());
+    form->pathEdited(Field::Configuration, "tor/torrc");
+    EXPECT_TRUE(jobs.empty());
+    expectNothingShown("relative");
+    fs::current_path(started);
+#ifndef _WIN32
+    const char* home = std::getenv("HOME");
+    const std::string savedHome = home ? home : "";
+    ::setenv("HOME", torFiles.parent_path().c_str(), 1);
+    form->pathEdited(Field::Configuration, "~/tor/torrc");
+    if (home)
+        ::setenv("HOME", savedHome.c_str(), 1);
+    else
+        ::unsetenv("HOME");
+    ASSERT_EQ(jobs.size(), 1u);
+    finishNext();
+    EXPECT_EQ(tooltip(List::Catalogue, "JP = Japan"), "No exit relay" + kOf);
+#endif
 }
 
 TEST_F(ExitCounts, StartNamesChosenCountriesWithoutExitsAndWarnsWhenNoneHasOne)
