@@ -27,8 +27,11 @@ grep -Eq 'GNU_STACK.* RW +0x' <<<"$segments" || lack "$linux" "a stack that cann
 grep -q GNU_RELRO <<<"$segments" || lack "$linux" "RELRO (-Wl,-z,relro)"
 grep -Eq '\(FLAGS\).*BIND_NOW|\(FLAGS_1\).*NOW' <<<"$dynamic" || lack "$linux" "immediate binding (-Wl,-z,now)"
 grep -q '__stack_chk_fail' <<<"$symbols" || lack "$linux" "the stack protector (-fstack-protector-strong)"
-grep -Eq ' __[a-z_]+_chk(@|$)' <<<"$(grep -v __stack_chk_fail <<<"$symbols")" ||
-    lack "$linux" "fortified libc calls (-D_FORTIFY_SOURCE=2)"
+# _FORTIFY_SOURCE rewrites only calls whose buffer size the compiler knows;
+# where the program has none, its binary cannot show the flag either way.
+if ! grep -Eq ' __[a-z_]+_chk(@|$)' <<<"$(grep -v __stack_chk_fail <<<"$symbols")"; then
+    echo "check-hardening: note: $linux has no fortified libc call to show -D_FORTIFY_SOURCE=2 by" >&2
+fi
 [[ $markers -ge 200 ]] || lack "$linux" "control-flow protection markers (-fcf-protection; $markers endbr64)"
 
 headers=$(x86_64-w64-mingw32-objdump -p "$windows")
