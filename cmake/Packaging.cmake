@@ -56,6 +56,7 @@ else()
   configure_file(resources/package/README-linux.txt README @ONLY)
   install(FILES LICENSE "${PROJECT_BINARY_DIR}/README" resources/quellmark.desktop resources/quellmark.png
     DESTINATION .)
+  install(PROGRAMS resources/package/add-to-menu DESTINATION .)
   set(CPACK_GENERATOR TGZ)
   set(CPACK_PACKAGE_FILE_NAME "quellmark-${PROJECT_VERSION}-linux-${CMAKE_SYSTEM_PROCESSOR}")
   set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)

@@ -2,9 +2,11 @@
 
 #include "platform/FileRules.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <fcntl.h>
@@ -37,19 +39,74 @@ std::vector<std::string> environmentAtStart()
 
 const std::vector<std::string> kStartEnvironment = environmentAtStart();
 
-// A name found nowhere else would start whatever the current folder or PATH
-// holds under it; the archive's launcher is what the user is to pick.
-std::optional<Failure> notAProgram(const fs::path& path)
+const std::string kPick = "start-tor-browser";
+
+std::string chooseInstead()
+{
+    return "; choose Tor Browser's " + kPick + " with the \"...\" button";
+}
+
+// execve refuses a file that is neither a script nor a program with
+// ENOEXEC; the first bytes tell so beforehand. A file the user may run but
+// not read is left for execve to judge.
+bool startsAsAProgram(const std::string& name)
+{
+    const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0)
+        return true;
+    char head[4] = {};
+    ssize_t count;
+    while ((count = ::read(fd, head, sizeof head)) < 0 && errno == EINTR) {}
+    ::close(fd);
+    if (count < 0)
+        return true;
+    const std::string_view start(head, static_cast<std::size_t>(count));
+    return start.starts_with("#!") || start == "\177ELF";
+}
+
+} // namespace
+
+std::optional<Failure> unfitBrowser(const fs::path& path)
 {
     const std::string& name = path.native();
+    if (rules::holdsNul(path))
+        return rules::nulInPath();
+    // A name found nowhere else would start whatever the current folder or
+    // PATH holds under it; the archive's launcher is what the user is to pick.
     if (!name.starts_with('/'))
-        return Failure{isolated(name)
-            + ": not a full path; choose Tor Browser's start-tor-browser with the \"...\" button"};
+        return Failure{isolated(name) + ": not a full path" + chooseInstead()};
+    if (visible(name) != name)
+        return Failure{isolated(name) + ": the name holds control characters" + chooseInstead()};
     struct stat info {};
-    if (::stat(name.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
+    if (::stat(name.c_str(), &info) != 0)
+        return systemFailure(name, errno);
+    if (S_ISDIR(info.st_mode))
         return Failure{isolated(name) + ": is a folder, not a program"};
+    if (!S_ISREG(info.st_mode))
+        return Failure{isolated(name) + ": not a program" + chooseInstead()};
+    if (::access(name.c_str(), X_OK) != 0)
+        return systemFailure(name, errno);
+    if (!startsAsAProgram(name))
+        return systemFailure(name, ENOEXEC);
     return std::nullopt;
 }
+
+std::string launchFailurePrefix(const fs::path& path)
+{
+    std::string_view name(path.native());
+    name = name.substr(0, name.find('\0'));
+    while (name.size() > 1 && name.ends_with('/'))
+        name.remove_suffix(1);
+    if (const auto slash = name.rfind('/'); slash != std::string_view::npos && slash + 1 < name.size())
+        name.remove_prefix(slash + 1);
+    // Plain ASCII can reorder nothing around it; anything else is set apart
+    // as every other name in a message.
+    const bool plain
+        = !name.empty() && std::all_of(name.begin(), name.end(), [](char c) { return c >= 0x20 && c < 0x7F; });
+    return "Failed to execute " + (plain ? std::string(name) : isolated(name)) + ": ";
+}
+
+namespace {
 
 // Every descriptor but the three standard ones closes at exec: the browser
 // is not to hold Quellmark's files open.
@@ -65,9 +122,7 @@ void closeAtExecFromThree(long limit)
 
 std::optional<Failure> openWithShell(const fs::path& path, NativeWindow)
 {
-    if (rules::holdsNul(path))
-        return rules::nulInPath();
-    if (auto failure = notAProgram(path))
+    if (auto failure = unfitBrowser(path))
         return failure;
     // Everything the children need is prepared before fork: after it only
     // async-signal-safe calls are allowed in a threaded program.

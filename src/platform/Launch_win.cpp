@@ -2,14 +2,13 @@
 
 #include "platform/FileRules.h"
 #include "platform/Platform.h"
-#include "platform/SystemLibrary.h"
 #include "platform/SystemMessage.h"
+#include "platform/WindowsPath.h"
 
 #ifndef NOMINMAX
 #define NOMINMAX
 #endif
 #include <windows.h>
-#include <shellapi.h>
 
 namespace platform {
 
@@ -22,79 +21,83 @@ Failure systemFailure(const fs::path& path, DWORD error)
     return Failure{isolated(utf8FromPath(path)) + ": " + systemMessage(error)};
 }
 
-bool isSeparator(wchar_t c)
+const std::string kPick = "firefox.exe";
+
+std::string chooseInstead()
 {
-    return c == L'\\' || c == L'/';
+    return "; choose Tor Browser's " + kPick + " with the \"...\" button";
 }
 
-// A drive and a root, or two separators and a name: \\server\share, and the
-// \\?\ and \\.\ forms.
-bool isFullPath(const std::wstring& name)
+bool isExe(std::wstring_view name)
 {
-    if (name.size() < 3)
+    if (name.size() < 4)
         return false;
-    const wchar_t drive = static_cast<wchar_t>(name[0] | 0x20);
-    if (drive >= L'a' && drive <= L'z' && name[1] == L':' && isSeparator(name[2]))
-        return true;
-    return isSeparator(name[0]) && isSeparator(name[1]) && !isSeparator(name[2]);
+    const auto ending = name.substr(name.size() - 4);
+    return ending[0] == L'.' && (ending[1] | 0x20) == L'e' && (ending[2] | 0x20) == L'x' && (ending[3] | 0x20) == L'e';
 }
 
-// Any other name would be looked for in App Paths, the current folder and
-// PATH, and could start another browser than Tor Browser's.
-std::optional<Failure> notAProgram(const fs::path& path)
+// The folder the program is in, as text: "C:\" for a program at a root.
+std::wstring folderOf(const std::wstring& name)
 {
-    if (!isFullPath(path.native()))
-        return Failure{isolated(utf8FromPath(path))
-            + ": not a full path; choose Tor Browser's firefox.exe with the \"...\" button"};
-    const DWORD attributes = ::GetFileAttributesW(path.c_str());
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
-        return Failure{isolated(utf8FromPath(path)) + ": is a folder, not a program"};
-    return std::nullopt;
-}
-
-// ShellExecuteW reports failures with its own codes; each has a system error
-// of the same meaning, whose text the system can give.
-DWORD errorFromShellResult(INT_PTR result)
-{
-    switch (result) {
-    case 0:
-        return ERROR_OUTOFMEMORY;
-    case SE_ERR_SHARE:
-        return ERROR_SHARING_VIOLATION;
-    case SE_ERR_ASSOCINCOMPLETE:
-    case SE_ERR_NOASSOC:
-        return ERROR_NO_ASSOCIATION;
-    case SE_ERR_DDETIMEOUT:
-    case SE_ERR_DDEFAIL:
-    case SE_ERR_DDEBUSY:
-        return ERROR_DDE_FAIL;
-    case SE_ERR_DLLNOTFOUND:
-        return ERROR_DLL_NOT_FOUND;
-    default:
-        // SE_ERR_FNF, SE_ERR_PNF, SE_ERR_ACCESSDENIED, SE_ERR_OOM and
-        // ERROR_BAD_FORMAT are system error codes already.
-        return static_cast<DWORD>(result);
-    }
+    const auto separator = name.find_last_of(L"\\/");
+    if (separator == std::wstring::npos)
+        return {};
+    std::wstring folder = name.substr(0, separator);
+    if (folder.ends_with(L':'))
+        folder += L'\\';
+    return folder;
 }
 
 } // namespace
 
-std::optional<Failure> openWithShell(const fs::path& path, NativeWindow owner)
+std::optional<Failure> unfitBrowser(const fs::path& path)
 {
     if (rules::holdsNul(path))
         return rules::nulInPath();
-    if (auto failure = notAProgram(path))
+    const std::wstring& name = path.native();
+    const std::string shown = utf8FromPath(path);
+    // Any other name would be looked for in App Paths, the current folder and
+    // PATH, and could start another browser than Tor Browser's.
+    if (!windows_path::isFullPath(std::wstring_view(name)))
+        return Failure{isolated(shown) + ": not a full path" + chooseInstead()};
+    if (windows_path::namesDevice(std::wstring_view(name)))
+        return Failure{isolated(shown) + ": not a program" + chooseInstead()};
+    if (visible(shown) != shown)
+        return Failure{isolated(shown) + ": the name holds control characters" + chooseInstead()};
+    const DWORD attributes = ::GetFileAttributesW(name.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES)
+        return systemFailure(path, ::GetLastError());
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY)
+        return Failure{isolated(shown) + ": is a folder, not a program"};
+    // A document, a link (.lnk, .url) or a script would be opened by the
+    // program the system associates with it: the system's own browser,
+    // outside Tor, or cmd.exe.
+    if (!isExe(name))
+        return Failure{isolated(shown) + ": not a program" + chooseInstead()};
+    return std::nullopt;
+}
+
+std::string launchFailurePrefix(const fs::path&)
+{
+    return "Failed to execute " + kPick + ": ";
+}
+
+std::optional<Failure> openWithShell(const fs::path& path, NativeWindow)
+{
+    if (auto failure = unfitBrowser(path))
         return failure;
-    // The shell's DLLs are loaded on first use: linked, they would slow the
-    // window's start by half.
-    using ShellExecuteFunction = HINSTANCE(WINAPI*)(HWND, LPCWSTR, LPCWSTR, LPCWSTR, LPCWSTR, INT);
-    static const auto shellExecute = systemFunction<ShellExecuteFunction>(L"shell32.dll", "ShellExecuteW");
-    if (!shellExecute)
-        return systemFailure(path, ERROR_DLL_NOT_FOUND);
-    const auto result = reinterpret_cast<INT_PTR>(
-        shellExecute(reinterpret_cast<HWND>(owner), L"open", path.c_str(), nullptr, nullptr, SW_SHOWNORMAL));
-    if (result <= 32)
-        return systemFailure(path, errorFromShellResult(result));
+    const std::wstring& name = path.native();
+    // The program alone, quoted, as its first argument; no name holds a quote.
+    std::wstring commandLine = L"\"" + name + L"\"";
+    const std::wstring folder = folderOf(name);
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    if (!::CreateProcessW(name.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
+            folder.empty() ? nullptr : folder.c_str(), &startup, &process))
+        return systemFailure(path, ::GetLastError());
+    ::CloseHandle(process.hThread);
+    ::CloseHandle(process.hProcess);
     return std::nullopt;
 }
 

@@ -6,9 +6,9 @@
 namespace relays {
 
 // Whether a Windows path names a file on another machine or a device:
-// \\server\share, \\?\UNC\..., \\.\..., and their \??\ forms. A local file in
-// the long form (\\?\C:\...) is neither. Opening a share's file would
-// authenticate to its host, unasked, with the user's credentials.
+// \\server\share, \\?\UNC\..., \\.\..., \\?\GLOBALROOT\..., their \??\ forms,
+// and any component named CON, NUL, COM1 and the like. A local file in the
+// long form (\\?\C:\...) is neither.
 bool namesNetworkOrDevice(std::string_view windowsPath);
 
 // What the background read may open: on Windows no network or device path;

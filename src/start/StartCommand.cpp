@@ -1,8 +1,10 @@
 #include "start/StartCommand.h"
 
+#include "platform/Launch.h"
 #include "platform/Platform.h"
 #include "platform/TemporaryName.h"
 #include "start/TorCheck.h"
+#include "platform/TypedPath.h"
 #include "torrc/Exclusions.h"
 #include "torrc/ExitNodes.h"
 #include "torrc/IncludedFiles.h"
@@ -66,10 +68,7 @@ Exclusions exclusionsIn(const std::vector<start::TorOption>& reading)
 // excluded, Tor Browser has no exit at all.
 std::string noSiteWarning(const Exclusions& exclusions, const std::vector<std::string>& chosen)
 {
-    const bool allExcluded = !chosen.empty()
-        && std::all_of(chosen.begin(), chosen.end(),
-            [&](const std::string& entry) { return !exclusions.logLine({entry}).empty(); });
-    if (!allExcluded)
+    if (!exclusions.excludesAll(chosen))
         return {};
     return std::string(chosen.size() == 1 ? "The chosen country is excluded by torrc"
                                           : "All chosen countries are excluded by torrc")
@@ -80,6 +79,11 @@ std::string noSiteWarning(const Exclusions& exclusions, const std::vector<std::s
 
 SystemShell::SystemShell(std::function<platform::NativeWindow()> owner) : m_owner(std::move(owner)) {}
 
+std::optional<platform::Failure> SystemShell::check(const std::filesystem::path& file)
+{
+    return platform::unfitBrowser(file);
+}
+
 std::optional<platform::Failure> SystemShell::open(const std::filesystem::path& file)
 {
     return platform::openWithShell(file, m_owner ? m_owner() : 0);
@@ -89,13 +93,12 @@ namespace {
 
 // A step that can fail: what the user is told and which edit gets focus.
 struct Step {
-    const char* prefix;
+    std::string prefix;
     StartOutcome::Focus focus;
 };
 
-constexpr Step kRead = {"Failed to read torrc: ", StartOutcome::Focus::Configuration};
-constexpr Step kWrite = {"Failed to write torrc: ", StartOutcome::Focus::Configuration};
-constexpr Step kLaunch = {"Failed to execute firefox.exe: ", StartOutcome::Focus::Executable};
+const Step kRead = {"Failed to read torrc: ", StartOutcome::Focus::Configuration};
+const Step kWrite = {"Failed to write torrc: ", StartOutcome::Focus::Configuration};
 
 StartOutcome failedAt(const Step& step, const platform::Failure& failure)
 {
@@ -104,7 +107,7 @@ StartOutcome failedAt(const Step& step, const platform::Failure& failure)
 
 // `step` follows the steps, so that an exception is told as a failure of
 // the one it stopped.
-StartOutcome runSteps(const StartInput& input, Shell& shell, const Step*& step)
+StartOutcome runSteps(const StartInput& input, Shell& shell, Step& step)
 {
     using Focus = StartOutcome::Focus;
     if (input.executablePath.empty())
@@ -112,7 +115,15 @@ StartOutcome runSteps(const StartInput& input, Shell& shell, const Step*& step)
     if (input.configurationPath.empty())
         return missing("torrc", Focus::Configuration);
 
-    const auto torrcPath = platform::pathFromUtf8(input.configurationPath);
+    // Both paths are judged before torrc is touched.
+    const auto browser = platform::typedPath(input.executablePath);
+    const auto torrcPath = platform::typedPath(input.configurationPath);
+    const Step launch = {platform::launchFailurePrefix(browser), Focus::Executable};
+    if (auto failure = platform::unusableTypedPath(torrcPath, "torrc"))
+        return failedAt(kRead, *failure);
+    if (auto failure = shell.check(browser))
+        return failedAt(launch, *failure);
+
     // Nothing failed, so no "Failed to" prefix and no edit to correct.
     if (torHoldsTheDataFolder(torrcPath))
         return {"Tor Browser is running: close it, then press Start again.", Focus::None, false, {}, {}, {}, {}};
@@ -126,7 +137,7 @@ StartOutcome runSteps(const StartInput& input, Shell& shell, const Step*& step)
         return failedAt(kRead, exclusions.failure());
 
     const std::string value = editExitNodes(text, input.chosenEntries);
-    step = &kWrite;
+    step = kWrite;
     const auto tor = torBeside(torrcPath);
     Exclusions excluded = exclusions.value();
     if (tor) {
@@ -138,9 +149,9 @@ StartOutcome runSteps(const StartInput& input, Shell& shell, const Step*& step)
     if (auto failure = writeTorrc(torrc.value()))
         return failedAt(kWrite, *failure);
 
-    step = &kLaunch;
-    if (auto failure = shell.open(platform::pathFromUtf8(input.executablePath)))
-        return failedAt(kLaunch, *failure);
+    step = launch;
+    if (auto failure = shell.open(browser))
+        return failedAt(launch, *failure);
 
     return {{}, Focus::None, false, "Nodes: " + (value.empty() ? std::string("0") : value),
         excluded.logLine(input.chosenEntries), tor ? std::string() : "Not checked by Tor: no Tor program beside torrc",
@@ -151,11 +162,11 @@ StartOutcome runSteps(const StartInput& input, Shell& shell, const Step*& step)
 
 StartOutcome runStart(const StartInput& input, Shell& shell)
 {
-    const Step* step = &kRead;
+    Step step = kRead;
     try {
         return runSteps(input, shell, step);
     } catch (const std::exception& exception) {
-        return failedAt(*step, platform::failureFrom(exception));
+        return failedAt(step, platform::failureFrom(exception));
     }
 }
 

@@ -15,6 +15,9 @@ namespace start {
 class Shell {
 public:
     virtual ~Shell() = default;
+    // Why `file` cannot be started, where that is known before torrc is
+    // touched; a shell that cannot tell answers nothing.
+    virtual std::optional<platform::Failure> check(const std::filesystem::path&) { return std::nullopt; }
     virtual std::optional<platform::Failure> open(const std::filesystem::path& file) = 0;
 };
 
@@ -23,6 +26,7 @@ public:
 class SystemShell final : public Shell {
 public:
     explicit SystemShell(std::function<platform::NativeWindow()> owner = {});
+    std::optional<platform::Failure> check(const std::filesystem::path& file) override;
     std::optional<platform::Failure> open(const std::filesystem::path& file) override;
 
 private:

@@ -1,6 +1,7 @@
 #include "window/ExitCountsLoader.h"
 
 #include "platform/Platform.h"
+#include "platform/TypedPath.h"
 
 #include <exception>
 #include <utility>
@@ -29,9 +30,13 @@ void ExitCountsLoader::follow(const std::string& torrcPath)
 
 void ExitCountsLoader::startRead()
 {
-    m_reading = true;
     try {
-        const auto torrc = platform::pathFromUtf8(m_path);
+        // A relative name would be read from whatever folder the program
+        // was started in: no file the user named.
+        const auto torrc = platform::typedPath(m_path);
+        if (!platform::isFullPath(torrc))
+            return;
+        m_reading = true;
         auto result = std::make_shared<relays::ExitCounts>();
         auto work = [result, torrc, geoip = m_systemGeoip, read = m_read] {
             // A reader that throws off the event thread would end the program.

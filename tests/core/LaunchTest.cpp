@@ -42,19 +42,17 @@ TEST(OpenWithShell, StartsExactlyTheNamedFile)
         fs::create_directories(folder);
         const auto program = folder / name;
         const auto marker = dir / "started";
-        writeBytes(program, "#!/bin/sh\necho \"$0\" > '" + marker.string() + "'\n");
+        // What the browser is given: its own path, its own folder as the
+        // working folder and nothing to read on its standard input.
+        writeBytes(program,
+            "#!/bin/sh\n{ echo \"$0\"; pwd; readlink /proc/self/fd/0; } > '" + marker.string() + ".new'\nmv '"
+                + marker.string() + ".new' '" + marker.string() + "'\n");
         fs::permissions(program, fs::perms::owner_all);
 
         ASSERT_FALSE(platform::openWithShell(program)) << name;
         ASSERT_TRUE(testing_support::waitForFile(marker)) << name;
-        // The script writes its $0 at once; give the write a moment to finish.
-        std::string started;
-        for (int i = 0; i < 200 && started.empty(); ++i) {
-            started = readBytes(marker);
-            if (started.empty())
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        EXPECT_EQ(started, program.string() + "\n");
+        // The mark is renamed into place whole: once there, it is complete.
+        EXPECT_EQ(readBytes(marker), program.string() + "\n" + folder.string() + "\n/dev/null\n") << name;
         fs::remove(marker);
         EXPECT_FALSE(fs::exists(dir / "pwned"));
         EXPECT_FALSE(fs::exists(fs::current_path() / "pwned"));
@@ -77,8 +75,10 @@ TEST(OpenWithShell, StartsExactlyTheNamedFile)
 
         ASSERT_FALSE(platform::openWithShell(program)) << name;
         ASSERT_TRUE(testing_support::waitForFile(folder / "started")) << name;
-        // The mark is put in place whole: once there, it is complete.
+        // The mark is put in place whole: once there, it is complete. The
+        // program runs in its own folder, not in Quellmark's.
         EXPECT_EQ(readBytes(folder / "started"), platform::utf8FromPath(folder)) << name;
+        EXPECT_EQ(readBytes(folder / "working-folder"), platform::utf8FromPath(folder)) << name;
         // Windows deletes no running program: this shows it has ended.
         EXPECT_TRUE(testing_support::waitUntil([&] {
             std::error_code inUse;
@@ -165,8 +165,10 @@ TEST(OpenWithShell, FailuresNameTheReasonAndStartNothing)
 #ifdef _WIN32
         // The part before the NUL would start: nothing may.
         {"{dir}\\program.bat" + std::string(1, '\0') + "\\real\\firefox.exe", std::string(kNulInPath)},
-        // A document of a type no program opens.
-        {"{dir}\\document.quellmark-unknown", system_text::noAssociation(), false},
+        // A document is never opened with the program the system associates with it.
+        {"{dir}\\document.quellmark-unknown",
+            platform::isolated(folder + "\\document.quellmark-unknown")
+                + ": not a program; choose Tor Browser's firefox.exe with the \"...\" button"},
         {"{dir}\\folder\\", platform::isolated(folder + "\\folder\\") + ": " + folderText},
         {"firefox.exe", notAFullPath("firefox.exe")},
         {".\\firefox.exe", notAFullPath(".\\firefox.exe")},

@@ -402,19 +402,48 @@ TEST(ReadFile, FailuresNameTheReason)
 }
 
 // A name holding a right-to-left override would make the system's reason
-// after it read backwards: the name is isolated, exactly once, and the
-// reason follows it as it is.
+// after it read backwards: the override is shown as text, the name is
+// isolated, exactly once, and the reason follows it as it is.
 TEST(ReadFile, NameInAFailureCannotReorderTheReason)
 {
     TempDir dir;
-    const std::string name = platform::utf8FromPath(dir.path()) + "/\u202Etorrc";
+    const std::string folder = platform::utf8FromPath(dir.path());
+    const std::string name = folder + "/\u202Etorrc";
     const auto read = platform::readFile(platform::pathFromUtf8(name));
     ASSERT_FALSE(read.ok());
-    EXPECT_EQ(read.failure().text, "\u2068" + name + "\u2069: " + system_text::fileNotFound());
+    EXPECT_EQ(read.failure().text, "\u2068" + folder + "/\\u202Etorrc\u2069: " + system_text::fileNotFound());
     const auto written = platform::replaceFile(platform::pathFromUtf8(name + "/torrc"), "new");
     ASSERT_TRUE(written);
-    EXPECT_TRUE(written->text.ends_with(" \u2068" + name + "/torrc\u2069: " + system_text::pathNotFound()))
+    EXPECT_TRUE(
+        written->text.ends_with(" \u2068" + folder + "/\\u202Etorrc/torrc\u2069: " + system_text::pathNotFound()))
         << written->text;
+}
+
+// A name can neither close its isolation early, nor reorder or hide what
+// follows, nor add lines to a message box: line breaks, other controls and
+// every bidirectional control are shown as escapes.
+TEST(Isolated, ShowsControlsInANameAsEscapes)
+{
+    const struct {
+        std::string name;
+        std::string shown;
+    } cases[] = {
+        {"C:\\Tor Browser\\torrc", "C:\\Tor Browser\\torrc"},
+        {"Zoë/日本/עברית", "Zoë/日本/עברית"},
+        {"a\u2069\u202Eb.conf", "a\\u2069\\u202Eb.conf"},
+        {"x\nNodes: {US}\r\nEverything is fine; Tor Browser is starting.",
+            "x\\nNodes: {US}\\r\\nEverything is fine; Tor Browser is starting."},
+        {"tab\tbell\aesc\033del\177", "tab\\tbell\\u0007esc\\u001Bdel\\u007F"},
+        {"c1\u0085\u009B", "c1\\u0085\\u009B"},
+        {"\u200E\u200F\u202A\u202B\u202C\u202D\u2066\u2067\u2068\u061C",
+            "\\u200E\\u200F\\u202A\\u202B\\u202C\\u202D\\u2066\\u2067\\u2068\\u061C"},
+        {"line\u2028para\u2029", "line\\u2028para\\u2029"},
+        // Neighbours of the escaped ranges stay as they are.
+        {"\u2010\u2030\u2065\u206A\u00A0", "\u2010\u2030\u2065\u206A\u00A0"},
+        {std::string("bad\xE2\x80", 5), std::string("bad\xE2\x80", 5)},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(platform::isolated(c.name), "\u2068" + c.shown + "\u2069") << c.shown;
 }
 
 TEST(ReadFile, ReadsWhileAnotherProgramReads)

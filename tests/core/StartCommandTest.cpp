@@ -2,6 +2,7 @@
 
 #include "LockHeldElsewhere.h"
 #include "platform/Platform.h"
+#include "platform/TypedPath.h"
 #include "support/Bytes.h"
 #include "support/MarkingProgram.h"
 #include "support/RecordingShell.h"
@@ -10,6 +11,8 @@
 #include "support/Wait.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 
 #ifndef _WIN32
 #include "support/FileSizeLimit.h"
@@ -25,6 +28,13 @@ using testing_support::TempDir;
 using testing_support::writeBytes;
 
 constexpr std::string_view kTorrc = "# generated\nExitNodes {US}\n";
+
+// A failed launch names the program that is there; Windows names firefox.exe.
+#ifdef _WIN32
+const std::string kExecute = "Failed to execute firefox.exe: ";
+#else
+const std::string kExecute = "Failed to execute firefox: ";
+#endif
 
 TEST(StartCommand, ChecksPathsThenRewritesThenOpensThenLogs)
 {
@@ -56,13 +66,17 @@ TEST(StartCommand, ChecksPathsThenRewritesThenOpensThenLogs)
             "Failed to read torrc: the path holds a NUL character, which no file name can hold", Focus::Configuration,
             true, std::string(kTorrc), false, ""},
         {"blanks pass the emptiness test", "  ", "torrc", {"DE = Germany", "NL = Netherlands"}, true,
-            "Failed to execute firefox.exe: ", Focus::Executable, true, rewritten, true, ""},
+#ifdef _WIN32
+            kExecute, Focus::Executable, true, rewritten, true, ""},
+#else
+            "Failed to execute   : ", Focus::Executable, true, rewritten, true, ""},
+#endif
         {"chosen list", "/opt/firefox", "torrc", {"DE = Germany", "NL = Netherlands"}, false, "", Focus::None,
             false, rewritten, true, "Nodes: {DE},{NL}"},
         {"empty chosen list", "/opt/firefox", "torrc", {}, false, "", Focus::None, false,
             "# generated\r\n\r\n", true, "Nodes: 0"},
         {"launch fails after the rewrite", "/opt/firefox", "torrc", {"DE = Germany", "NL = Netherlands"}, true,
-            "Failed to execute firefox.exe: ", Focus::Executable, true, rewritten, true, ""},
+            kExecute, Focus::Executable, true, rewritten, true, ""},
     };
     for (const auto& c : cases) {
         TempDir dir;
@@ -151,8 +165,8 @@ fs::path markingProgram(const fs::path& folder)
 #endif
 }
 
-// The program's path is checked where it is used, at the launch: like any
-// other path that names no program, after torrc was rewritten.
+// The program's path is checked before torrc is touched, as every other
+// path that names no program.
 TEST(StartCommand, ExecutablePathHoldingANulStartsNothing)
 {
     TempDir dir;
@@ -164,11 +178,15 @@ TEST(StartCommand, ExecutablePathHoldingANulStartsNothing)
                                              platform::utf8FromPath(dir / "torrc"), {"DE = Germany"}},
         shell);
 
+#ifdef _WIN32
     EXPECT_EQ(outcome.message, "Failed to execute firefox.exe: the path holds a NUL character, which no file name can hold");
+#else
+    EXPECT_EQ(outcome.message, "Failed to execute program: the path holds a NUL character, which no file name can hold");
+#endif
     EXPECT_EQ(outcome.focus, Focus::Executable);
     EXPECT_TRUE(outcome.selectAll);
     EXPECT_EQ(outcome.logLine, "");
-    EXPECT_EQ(readBytes(dir / "torrc"), "# generated\r\nExitNodes {DE}\r\n");
+    EXPECT_EQ(readBytes(dir / "torrc"), kTorrc);
 
     // A launch started later, of the same kind of program, has run to its
     // mark: one the NUL path had started would have left its mark by then.
@@ -198,7 +216,7 @@ TEST(StartCommand, AnExceptionIsTheFailureOfTheStepItStopped)
 
     const auto outcome = start::runStart({"/opt/firefox", platform::utf8FromPath(dir / "torrc"), {}}, shell);
 
-    EXPECT_EQ(outcome.message, "Failed to execute firefox.exe: there is not enough memory for it");
+    EXPECT_EQ(outcome.message, kExecute + "there is not enough memory for it");
     EXPECT_EQ(outcome.focus, Focus::Executable);
     EXPECT_TRUE(outcome.selectAll);
     EXPECT_EQ(outcome.logLine, "");
@@ -423,6 +441,173 @@ TEST(StartCommand, NamesChosenCountriesThatTorrcExcludes)
         const auto outcome = start::runStart({"/opt/firefox", platform::utf8FromPath(dir / "torrc"), c.chosen}, shell);
         EXPECT_EQ(outcome.message, "") << c.torrc;
         EXPECT_EQ(outcome.exclusionLine, c.line) << c.torrc;
+    }
+}
+
+// Both paths are judged before torrc is touched: a browser the system cannot
+// start as a program, or a torrc that is no full path of a file, leaves
+// torrc as it was and starts nothing. "{dir}" stands for the test's folder.
+TEST(StartCommand, PathsThatCannotWorkAreRefusedBeforeTorrcIsTouched)
+{
+    TempDir dir;
+    const std::string folder = platform::utf8FromPath(dir.path());
+    const auto marker = [&](const std::string& name) { return dir / (name + "-started"); };
+    fs::create_directory(dir / "folder");
+    struct Case {
+        std::string browser; // "" = a program that runs
+        std::string torrc;   // "" = the test's torrc
+        std::string message;
+        Focus focus;
+    };
+#ifdef _WIN32
+    const auto program = platform::utf8FromPath(markingProgram(dir / "program"));
+    const std::string notAProgram = "not a program; choose Tor Browser's firefox.exe with the \"...\" button";
+    // Each would start something if opened: the system's browser outside
+    // Tor, cmd.exe, a shortcut's target.
+    writeBytes(dir / "start.url", "[InternetShortcut]\r\nURL=file:///" + program + "\r\n");
+    writeBytes(dir / "start.cmd", "@echo started> \"%~dp0start.cmd-started\"\r\n");
+    writeBytes(dir / "start.html", "<meta http-equiv=refresh content=\"0;url=http://127.0.0.1:9/\">\n");
+    writeBytes(dir / "start.lnk", std::string("L\0\0\0", 4));
+    const std::string prefix = "Failed to execute firefox.exe: ";
+    const Case cases[] = {
+        {"{dir}\\start.url", "", prefix + "\u2068{dir}\\start.url\u2069: " + notAProgram, Focus::Executable},
+        {"{dir}\\start.cmd", "", prefix + "\u2068{dir}\\start.cmd\u2069: " + notAProgram, Focus::Executable},
+        {"{dir}\\start.html", "", prefix + "\u2068{dir}\\start.html\u2069: " + notAProgram, Focus::Executable},
+        {"{dir}\\start.lnk", "", prefix + "\u2068{dir}\\start.lnk\u2069: " + notAProgram, Focus::Executable},
+        {"\\\\.\\pipe\\firefox.exe", "", prefix + "\u2068\\\\.\\pipe\\firefox.exe\u2069: " + notAProgram,
+            Focus::Executable},
+        {"{dir}\\COM1.exe", "", prefix + "\u2068{dir}\\COM1.exe\u2069: " + notAProgram, Focus::Executable},
+        {"{dir}\\missing.exe", "", prefix + "\u2068{dir}\\missing.exe\u2069: " + testing_support::system_text::fileNotFound(),
+            Focus::Executable},
+        {"firefox.exe", "",
+            prefix + "\u2068firefox.exe\u2069: not a full path; choose Tor Browser's firefox.exe with the \"...\" button",
+            Focus::Executable},
+        {"", "torrc",
+            "Failed to read torrc: \u2068torrc\u2069: not a full path; choose Tor Browser's torrc with the \"...\" button",
+            Focus::Configuration},
+        {"", "{dir}\\NUL.conf",
+            "Failed to read torrc: \u2068{dir}\\NUL.conf\u2069: names a device, not a file; choose Tor Browser's torrc "
+            "with the \"...\" button",
+            Focus::Configuration},
+        {"", "\\\\.\\pipe\\torrc",
+            "Failed to read torrc: \u2068\\\\.\\pipe\\torrc\u2069: names a device, not a file; choose Tor Browser's torrc "
+            "with the \"...\" button",
+            Focus::Configuration},
+    };
+#else
+    const auto program = platform::utf8FromPath(markingProgram(dir / "program"));
+    const std::string choose = "; choose Tor Browser's start-tor-browser with the \"...\" button";
+    const std::string script = "#!/bin/sh\ntouch \"$0-started\"\n";
+    // Tor Browser's own .desktop file is executable; a copy that lost the
+    // bit, or any other, is not.
+    writeBytes(dir / "start.desktop", "[Desktop Entry]\nExec=sh -c 'touch \"$0-started\"'\n");
+    writeBytes(dir / "exec.desktop", "[Desktop Entry]\nExec=sh -c 'touch \"$0-started\"'\n");
+    fs::permissions(dir / "exec.desktop", fs::perms::owner_all);
+    // Shown as "firefoxlru.exe" were the override not made visible.
+    writeBytes(dir / "firefox\u202Eexe.url", script);
+    fs::permissions(dir / "firefox\u202Eexe.url", fs::perms::owner_all);
+    const Case cases[] = {
+        {"start-tor-browser", "", "Failed to execute start-tor-browser: \u2068start-tor-browser\u2069: not a full path" + choose,
+            Focus::Executable},
+        {"~", "", "Failed to execute ~: \u2068~\u2069: not a full path" + choose, Focus::Executable},
+        {"{dir}/missing", "", "Failed to execute missing: \u2068{dir}/missing\u2069: No such file or directory",
+            Focus::Executable},
+        {"{dir}/folder/", "", "Failed to execute folder: \u2068{dir}/folder/\u2069: is a folder, not a program",
+            Focus::Executable},
+        {"{dir}/start.desktop", "", "Failed to execute start.desktop: \u2068{dir}/start.desktop\u2069: Permission denied",
+            Focus::Executable},
+        {"{dir}/exec.desktop", "", "Failed to execute exec.desktop: \u2068{dir}/exec.desktop\u2069: Exec format error",
+            Focus::Executable},
+        {"/dev/null", "", "Failed to execute null: \u2068/dev/null\u2069: not a program" + choose, Focus::Executable},
+        {"{dir}/firefox\u202Eexe.url", "",
+            "Failed to execute \u2068firefox\\u202Eexe.url\u2069: \u2068{dir}/firefox\\u202Eexe.url\u2069: the name holds "
+            "control characters" + choose,
+            Focus::Executable},
+        {"", "torrc",
+            "Failed to read torrc: \u2068torrc\u2069: not a full path; choose Tor Browser's torrc with the \"...\" button",
+            Focus::Configuration},
+    };
+#endif
+    const auto expand = [&](std::string text) {
+        if (const auto at = text.find("{dir}"); at != std::string::npos)
+            text.replace(at, 5, folder);
+        return text;
+    };
+    writeBytes(dir / "torrc", kTorrc);
+    torrc::SystemShell shell;
+    for (const auto& c : cases) {
+        const std::string browser = c.browser.empty() ? program : expand(c.browser);
+        const std::string torrcPath = c.torrc.empty() ? folder + "/torrc" : expand(c.torrc);
+        const auto outcome = torrc::runStart({browser, torrcPath, {"DE = Germany"}}, shell);
+        EXPECT_EQ(outcome.message, expand(c.message)) << browser;
+        EXPECT_EQ(outcome.focus, c.focus) << browser;
+        EXPECT_TRUE(outcome.selectAll) << browser;
+        EXPECT_EQ(readBytes(dir / "torrc"), kTorrc) << browser;
+    }
+    // A program started after the refusals has run: one refused would have too.
+    ASSERT_EQ(torrc::runStart({program, folder + "/torrc", {}}, shell).message, "");
+    ASSERT_TRUE(testing_support::waitForFile(dir / "program" / "started"));
+    for (const char* name : {"start.desktop", "exec.desktop", "start.cmd", "start.url", "firefox\u202Eexe.url"})
+        EXPECT_FALSE(fs::exists(marker(name))) << name;
+#ifdef _WIN32
+    EXPECT_TRUE(testing_support::waitUntil([&] {
+        std::error_code inUse;
+        return fs::remove(platform::pathFromUtf8(program), inUse);
+    }));
+#endif
+}
+
+#ifndef _WIN32
+// "~/" is the home folder in both boxes, as the README writes the paths.
+TEST(StartCommand, ATildeLeadsToTheHomeFolder)
+{
+    TempDir dir;
+    writeBytes(dir / "torrc", kTorrc);
+    markingProgram(dir / "Browser");
+    const char* home = std::getenv("HOME");
+    const std::string savedHome = home ? home : "";
+    ::setenv("HOME", (dir.path().string() + "/").c_str(), 1);
+    torrc::SystemShell shell;
+    const auto outcome = torrc::runStart({"~/Browser/program", "~/torrc", {"DE = Germany"}}, shell);
+    if (home)
+        ::setenv("HOME", savedHome.c_str(), 1);
+    else
+        ::unsetenv("HOME");
+    EXPECT_EQ(outcome.message, "");
+    EXPECT_EQ(outcome.logLine, "Nodes: {DE}");
+    EXPECT_EQ(readBytes(dir / "torrc"), "# generated\r\nExitNodes {DE}\r\n");
+    EXPECT_TRUE(testing_support::waitForFile(dir / "Browser" / "started"));
+}
+#endif
+
+// What torrc's %include names is judged by its text, before it is joined to
+// torrc's folder: Tor would read the share, so a check must not read a local
+// file in its place, nor authenticate to the host.
+TEST(StartCommand, NetworkAndDevicePathsThatAFileNamesAreNotOpened)
+{
+    const struct {
+        std::string text;
+        std::string reason; // "" = opened as any other file
+    } cases[] = {
+#ifdef _WIN32
+        {"\\\\host\\share\\x", "Quellmark will not open a network path to check it"},
+        {"//127.0.0.1/share/x", "Quellmark will not open a network path to check it"},
+        {"\\\\?\\UNC\\host\\share\\x", "Quellmark will not open a network path to check it"},
+        {"\\\\.\\pipe\\torrc", "names a device, not a file"},
+        {"\\\\?\\GLOBALROOT\\Device\\Null", "names a device, not a file"},
+        {"C:\\Tor\\torrc.d\\COM1.conf", "names a device, not a file"},
+        {"torrc.d\\aux", "names a device, not a file"},
+#else
+        {"\\\\host\\share\\x", ""},
+        {"/dev/null", ""},
+#endif
+        {"C:\\Tor\\torrc.d\\exits.conf", ""},
+        {"torrc.d/*.conf", ""},
+    };
+    for (const auto& c : cases) {
+        const auto failure = platform::unopenedNamedPath(c.text);
+        EXPECT_EQ(failure ? failure->text : "", c.reason.empty() ? "" : platform::isolated(c.text) + ": " + c.reason)
+            << c.text;
     }
 }
 

@@ -3,8 +3,9 @@
 # from copies of the commit in two different folders, minutes apart, the
 # second with another umask and on tmpfs where it can; both give the same SHA-256 for the zip, its
 # Quellmark.exe and the tarball. Each package holds exactly its files, with
-# fixed modes, owners and times, and Quellmark.exe from the zip starts into
-# its window under Wine, closes, and writes Quellmark.ini beside itself.
+# fixed modes, owners and times, both programs carry their hardening, and
+# Quellmark.exe from the zip starts into its window under Wine, closes, and
+# writes Quellmark.ini beside itself.
 #
 # Usage: tests/release/check-release.sh [WORK_FOLDER]
 set -euo pipefail
@@ -64,7 +65,7 @@ fi
 expected_zip=$(printf '%s 100644 0/0 %s\n%s 100755 0/0 %s\n%s 100644 0/0 %s\n' \
     LICENSE $((epoch - epoch % 2)) Quellmark.exe $((epoch - epoch % 2)) README.txt $((epoch - epoch % 2)))
 folder=${tarball%.tar.gz}
-expected_tarball=$(for entry in LICENSE:644 README:644 quellmark:755 quellmark.desktop:644 quellmark.png:644; do
+expected_tarball=$(for entry in LICENSE:644 README:644 add-to-menu:755 quellmark:755 quellmark.desktop:644 quellmark.png:644; do
     echo "$folder/${entry%:*} 100${entry#*:} 0/0 $epoch"
 done)
 for build in first second; do
@@ -84,6 +85,8 @@ tar -xzf "$work/first/$tarball" -C "$unpacked"
 [[ $(head -c 2 "$unpacked/windows/Quellmark.exe") == MZ ]] || fail "Quellmark.exe is not a Windows program"
 [[ $(head -c 4 "$unpacked/$folder/quellmark" | tail -c 3) == ELF ]] || fail "quellmark is not a Linux program"
 grep -q $'\r$' "$unpacked/windows/README.txt" || fail "README.txt lacks Windows line ends"
+bash "$here/check-hardening.sh" "$unpacked/$folder/quellmark" "$unpacked/windows/Quellmark.exe" ||
+    fail "a shipped program lacks hardening it is built with (above)"
 for license in "$unpacked/windows/LICENSE" "$unpacked/$folder/LICENSE"; do
     cmp -s "$license" LICENSE || fail "$license is not the project's LICENSE"
 done

@@ -20,6 +20,11 @@ public:
     RecordingShell() = default;
     explicit RecordingShell(std::shared_ptr<start::Shell> forwardTo) : m_forwardTo(std::move(forwardTo)) {}
 
+    std::optional<platform::Failure> check(const std::filesystem::path& file) override
+    {
+        return m_forwardTo ? m_forwardTo->check(file) : std::nullopt;
+    }
+
     std::optional<platform::Failure> open(const std::filesystem::path& file) override
     {
         if (onOpen)

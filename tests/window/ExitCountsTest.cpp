@@ -4,6 +4,7 @@
 #include "window/ExitCountsLoader.h"
 #include "support/Bytes.h"
 
+#include <cstdlib>
 #include <deque>
 #include <filesystem>
 #include <functional>
@@ -11,6 +12,13 @@
 #include <utility>
 
 namespace {
+
+// A failed launch names the program that is there; Windows names firefox.exe.
+#ifdef _WIN32
+const std::string kExecute = "Failed to execute firefox.exe: ";
+#else
+const std::string kExecute = "Failed to execute browser: ";
+#endif
 
 namespace fs = std::filesystem;
 using testing_support::fixture;
@@ -197,6 +205,33 @@ TEST_F(ExitCounts, NothingIsShownOrAddedWhenTorsFilesAreMissingOrBroken)
     }
 }
 
+// Only a full path is read: a relative one would be taken from whatever
+// folder the program was started in. On Linux "~/" is the home folder.
+TEST_F(ExitCounts, ARelativePathIsNeverReadAndATildeLeadsHome)
+{
+    const fs::path torFiles = platform::pathFromUtf8(torFolder("tor")).parent_path();
+    const auto started = fs::current_path();
+    fs::current_path(torFiles.parent_path());
+    open(queued());
+    form->pathEdited(Field::Configuration, "tor/torrc");
+    EXPECT_TRUE(jobs.empty());
+    expectNothingShown("relative");
+    fs::current_path(started);
+#ifndef _WIN32
+    const char* home = std::getenv("HOME");
+    const std::string savedHome = home ? home : "";
+    ::setenv("HOME", torFiles.parent_path().c_str(), 1);
+    form->pathEdited(Field::Configuration, "~/tor/torrc");
+    if (home)
+        ::setenv("HOME", savedHome.c_str(), 1);
+    else
+        ::unsetenv("HOME");
+    ASSERT_EQ(jobs.size(), 1u);
+    finishNext();
+    EXPECT_EQ(tooltip(List::Catalogue, "JP = Japan"), "No exit relay" + kOf);
+#endif
+}
+
 TEST_F(ExitCounts, StartNamesChosenCountriesWithoutExitsAndWarnsWhenNoneHasOne)
 {
     open(services());
@@ -252,7 +287,7 @@ TEST_F(ExitCounts, StartNamesChosenCountriesWithoutExitsAndWarnsWhenNoneHasOne)
     shell->failure = platform::Failure{"no such program"};
     startWith({"CN = China"});
     EXPECT_TRUE(form->logLines().empty());
-    EXPECT_EQ(view.messages, Strings{"Failed to execute firefox.exe: no such program"});
+    EXPECT_EQ(view.messages, Strings{kExecute + "no such program"});
 }
 
 TEST_F(ExitCounts, TheWindowDoesNotWaitForTheReadAndOnlyTheLatestPathCounts)

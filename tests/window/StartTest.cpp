@@ -8,6 +8,13 @@
 
 namespace {
 
+// A failed launch names the program that is there; Windows names firefox.exe.
+#ifdef _WIN32
+const std::string kExecute = "Failed to execute firefox.exe: ";
+#else
+const std::string kExecute = "Failed to execute browser: ";
+#endif
+
 using testing_support::readBytes;
 using testing_support::writeBytes;
 using window::Field;
@@ -48,8 +55,8 @@ TEST_F(Start, RunsTheStartRoadAndAppliesItsOutcome)
             std::string(kTorrc), {}},
         {"torrc missing", "/opt/browser", torrcText + ".missing", false,
             "Failed to read torrc: ", Focus{Field::Configuration, true}, std::string(kTorrc), {}},
-        {"browser fails", "/opt/browser", torrcText, true, "Failed to execute firefox.exe: no such program",
-            Focus{Field::Executable, true}, rewritten, {}},
+        {"browser fails", "/opt/browser", torrcText, true, kExecute + "no such program", Focus{Field::Executable, true},
+            rewritten, {}},
         {"started", "/opt/browser", torrcText, false, "", std::nullopt, rewritten,
             {"Nodes: {DE},{NL}", "Not checked by Tor: no Tor program beside torrc"}},
     };
@@ -163,8 +170,8 @@ TEST_F(Start, AFailureInsideAHandlerIsShownAndTheWindowKeepsItsState)
     type(Field::Executable, "/opt/browser");
     type(Field::Configuration, torrcText);
     const Case cases[] = {
-        {"shell runs out of memory", [&] { shell->onOpen = [] { throw std::bad_alloc(); }; },
-            [&] { form->start(); }, "Failed to execute firefox.exe: there is not enough memory for it"},
+        {"shell runs out of memory", [&] { shell->onOpen = [] { throw std::bad_alloc(); }; }, [&] { form->start(); },
+            kExecute + "there is not enough memory for it"},
         {"dialog fails", [&] { view.onChooseFile = [] { throw std::runtime_error("no dialog"); }; },
             [&] { form->browseExecutable(); }, "Failed to browse: no dialog"},
     };

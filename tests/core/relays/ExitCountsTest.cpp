@@ -317,6 +317,26 @@ TEST(ExitCounts, NetworkAndDevicePathsAreKnownByTheirForm)
         {"\\\\.\\pipe\\torrc", true},
         {"\\\\?\\GLOBALROOT\\Device\\Mup\\host\\share\\torrc", true},
         {"\\\\?\\Volume{01234567-89ab-cdef-0123-456789abcdef}\\torrc", true},
+        {"\\??\\pipe\\torrc", true},
+        {"\\\\.", true},
+        // Names the system keeps for devices, in any component, with any
+        // extension and any dots and blanks at the end.
+        {"COM1", true},
+        {"C:\\Tor\\Data\\com9", true},
+        {"C:\\Tor\\NUL.txt", true},
+        {"C:\\Tor\\con .conf", true},
+        {"C:\\Tor\\aux... ", true},
+        {"C:\\Tor\\prn", true},
+        {"C:/LPT1/torrc", true},
+        {"Tor\\CONIN$", true},
+        {"C:\\Tor\\conout$.log", true},
+        {"\\\\?\\C:\\Tor\\COM1", true},
+        {"C:\\Tor\\COM10", false},
+        {"C:\\Tor\\COM0", false},
+        {"C:\\Tor\\console", false},
+        {"C:\\Tor\\nul_geoip", false},
+        {"C:\\Tor\\my.con", false},
+        {"C:\\Tor\\LPT", false},
     };
     for (const auto& [path, networkOrDevice] : cases)
         EXPECT_EQ(relays::namesNetworkOrDevice(path), networkOrDevice) << path;
