@@ -69,7 +69,8 @@ std::optional<Failure> replaceFile(const FileToReplace& read, const Content& con
 // could swap (as above) or write; one that another user could is a failure
 // that names it. For files read but never written, whose content counts as
 // much as the written one's.
-Expected<std::string> readFileOthersCannotChange(const std::filesystem::path& path);
+Expected<std::string> readFileOthersCannotChange(const std::filesystem::path& path,
+    std::uint64_t maxSize = std::uint64_t(1) << 30);
 // The same for a folder whose files are read: a failure naming it, or a
 // folder on its path, when another user could add, swap or change them.
 std::optional<Failure> othersCouldChangeFolder(const std::filesystem::path& folder);

@@ -403,7 +403,7 @@ std::optional<Failure> replaceFile(const FileToReplace& read, const Content& con
     }
 }
 
-Expected<std::string> readFileOthersCannotChange(const fs::path& path)
+Expected<std::string> readFileOthersCannotChange(const fs::path& path, std::uint64_t maxSize)
 {
     if (rules::holdsNul(path))
         return rules::nulInPath();
@@ -420,7 +420,7 @@ Expected<std::string> readFileOthersCannotChange(const fs::path& path)
             return *failure;
         if (const Error error = files::othersMayChange(place, info))
             return failureOf(name, place, error);
-        return readOpen(file, name, info);
+        return readOpen(file, name, info, maxSize);
     } catch (const std::exception& exception) {
         return failureOf(name, exception);
     }

@@ -2,6 +2,7 @@
 
 #include "platform/FolderListing.h"
 #include "platform/Platform.h"
+#include "platform/TypedPath.h"
 #include "torrc/Glob.h"
 #include "torrc/TorBrowserLayout.h"
 
@@ -101,6 +102,8 @@ private:
         const fs::path written = platform::pathFromUtf8(value);
         if (value.empty())
             return at.fail("an empty path");
+        if (auto failure = platform::unopenedNamedPath(value))
+            return at.fail(failure->text);
         if (written.is_relative() && !m_workingFolder)
             return at.fail(platform::isolated(value)
                 + " is relative to Tor's working folder, which is known only for a torrc inside a Tor Browser");
@@ -140,6 +143,8 @@ private:
                     next.push_back(candidate / unescapedPart(name));
                     continue;
                 }
+                if (auto failure = platform::othersCouldChangeFolder(candidate.empty() ? fs::path(".") : candidate))
+                    return *failure;
                 matchIn(candidate, name, last, next);
                 if (next.size() > m_limits.files)
                     return platform::Failure{"more than " + std::to_string(m_limits.files) + " files"};
@@ -183,6 +188,9 @@ private:
         if (kind == platform::PathKind::File) {
             files.push_back(path);
         } else if (kind == platform::PathKind::Folder) {
+            // "conf.d/" names the folder as "conf.d" does.
+            if (auto failure = platform::othersCouldChangeFolder(path.has_filename() ? path : path.parent_path()))
+                return at.fail(failure->text);
             auto entries = platform::listFolder(path);
             if (!entries)
                 return at.fail(entries.failure().text);
@@ -230,7 +238,7 @@ private:
     {
         auto found = m_read.find(identity);
         if (found == m_read.end()) {
-            auto bytes = platform::readFile(path, m_limits.fileSize);
+            auto bytes = platform::readFileOthersCannotChange(path, m_limits.fileSize);
             if (!bytes) {
                 stop(at.fail(bytes.failure().text));
                 return nullptr;

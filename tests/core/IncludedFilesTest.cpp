@@ -10,6 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#ifdef __linux__
+#include <unistd.h>
+#endif
+
 #include <filesystem>
 #include <string>
 #include <utility>
@@ -162,7 +166,9 @@ TEST(IncludedFiles, HostileIncludesEndWithinBounds)
     EXPECT_EQ(walk(dir, "%include " + folder + "/E/*a\n", std::nullopt).options, std::string(250, 'a') + ":{US} ");
 #ifdef __linux__
     // Reports a size of 0 and reads on for gigabytes.
-    EXPECT_NE(walk(dir, "%include /proc/self/pagemap\n", std::nullopt).failure.find("too large"), std::string::npos);
+    const std::string pagemap
+        = walk(dir, "%include /proc/" + std::to_string(::getpid()) + "/pagemap\n", std::nullopt).failure;
+    EXPECT_NE(pagemap.find("too large"), std::string::npos) << pagemap;
 #endif
 }
 

@@ -12,6 +12,17 @@
 
 namespace {
 
+// A killed process whose parent is gone may wait a while for the system to
+// reap it: as a zombie it no longer runs.
+bool running(int pid)
+{
+    if (::kill(pid, 0) != 0)
+        return false;
+    const auto stat = testing_support::readBytes("/proc/" + std::to_string(pid) + "/stat");
+    const auto end = stat.rfind(')');
+    return end != std::string::npos && end + 2 < stat.size() && stat[end + 2] != 'Z';
+}
+
 namespace fs = std::filesystem;
 
 fs::path script(const fs::path& folder, const std::string& name, const std::string& body)
@@ -78,7 +89,7 @@ TEST(RunProgram, EndsWhatRunsTooLongOrPrintsTooMuch)
     }
     const auto child = testing_support::readBytes(dir / "child");
     ASSERT_FALSE(child.empty());
-    EXPECT_NE(::kill(std::stoi(child), 0), 0) << "the program's own child was left running";
+    EXPECT_FALSE(running(std::stoi(child))) << "the program's own child was left running";
 }
 
 TEST(RunProgram, RunsOnlyARegularFileOfTheUserOrRoot)

@@ -534,18 +534,18 @@ TEST(StartCommand, PathsThatCannotWorkAreRefusedBeforeTorrcIsTouched)
         return text;
     };
     writeBytes(dir / "torrc", kTorrc);
-    torrc::SystemShell shell;
+    start::SystemShell shell;
     for (const auto& c : cases) {
         const std::string browser = c.browser.empty() ? program : expand(c.browser);
         const std::string torrcPath = c.torrc.empty() ? folder + "/torrc" : expand(c.torrc);
-        const auto outcome = torrc::runStart({browser, torrcPath, {"DE = Germany"}}, shell);
+        const auto outcome = start::runStart({browser, torrcPath, {"DE = Germany"}}, shell);
         EXPECT_EQ(outcome.message, expand(c.message)) << browser;
         EXPECT_EQ(outcome.focus, c.focus) << browser;
         EXPECT_TRUE(outcome.selectAll) << browser;
         EXPECT_EQ(readBytes(dir / "torrc"), kTorrc) << browser;
     }
     // A program started after the refusals has run: one refused would have too.
-    ASSERT_EQ(torrc::runStart({program, folder + "/torrc", {}}, shell).message, "");
+    ASSERT_EQ(start::runStart({program, folder + "/torrc", {}}, shell).message, "");
     ASSERT_TRUE(testing_support::waitForFile(dir / "program" / "started"));
     for (const char* name : {"start.desktop", "exec.desktop", "start.cmd", "start.url", "firefox\u202Eexe.url"})
         EXPECT_FALSE(fs::exists(marker(name))) << name;
@@ -567,8 +567,8 @@ TEST(StartCommand, ATildeLeadsToTheHomeFolder)
     const char* home = std::getenv("HOME");
     const std::string savedHome = home ? home : "";
     ::setenv("HOME", (dir.path().string() + "/").c_str(), 1);
-    torrc::SystemShell shell;
-    const auto outcome = torrc::runStart({"~/Browser/program", "~/torrc", {"DE = Germany"}}, shell);
+    start::SystemShell shell;
+    const auto outcome = start::runStart({"~/Browser/program", "~/torrc", {"DE = Germany"}}, shell);
     if (home)
         ::setenv("HOME", savedHome.c_str(), 1);
     else

@@ -131,8 +131,9 @@ TEST_P(TorDecides, TorrcAndWhatTheWindowSays)
         EXPECT_FALSE(fs::exists(marker));
     } else {
         EXPECT_TRUE(testing_support::waitForFile(marker, std::chrono::seconds(10)));
-        if (c.torrc == kTorrc)
+        if (c.torrc == kTorrc) {
             EXPECT_EQ(readBytes(torrc), kWritten);
+        }
     }
 }
 

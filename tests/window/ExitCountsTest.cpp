@@ -354,7 +354,7 @@ TEST(ExitCountsLoader, AReaderThatThrowsLeavesTheCountsUnreadableAndTheWindowRun
         },
         [](const fs::path&, const fs::path&) -> relays::ExitCounts { throw std::runtime_error("disk gone"); }, {},
         [&] { ++changes; });
-    loader.follow("torrc");
+    loader.follow("/no/such/torrc");
     ASSERT_TRUE(pending);
     pending();
     EXPECT_EQ(loader.counts().state, relays::ExitCounts::State::Unreadable);
