@@ -17,6 +17,10 @@ std::vector<std::string> splitExitItems(std::string_view value);
 // the catalogue itself, which lives as long as the program.
 std::vector<std::string_view> chosenEntriesFromExit(std::string_view value);
 
+// The items, as written, that name no catalogue entry, empty ones left out;
+// from an item that starts with ";" on, the rest is taken for a comment.
+std::vector<std::string> unreadExitItems(std::string_view value);
+
 // The Exit value for catalogue entries: their codes joined by "|".
 std::string exitValue(const std::vector<std::string>& chosenEntries);
 

@@ -60,6 +60,28 @@ std::optional<platform::Failure> unwritable(std::string_view key, std::string_vi
     return platform::Failure{"the value of " + std::string(key) + " holds " + what + ", which the file cannot keep"};
 }
 
+bool isBlank(char c)
+{
+    return static_cast<unsigned char>(c) <= ' ';
+}
+
+bool quoted(std::string_view value)
+{
+    return value.size() >= 2 && value.front() == '"' && value.back() == '"';
+}
+
+std::string unreadExitNote(const IniDocument& document, std::string_view exit)
+{
+    const auto unread = unreadExitItems(exit);
+    if (unread.empty())
+        return {};
+    std::string note = std::string(kFileName) + " line " + std::to_string(document.lineNumber(kSection, kExitKey).value_or(0))
+        + ": not read from Exit: ";
+    for (std::size_t i = 0; i < unread.size(); ++i)
+        note += (i > 0 ? ", " : "") + unread[i];
+    return note;
+}
+
 LoadOutcome loadFile(const std::filesystem::path& folder, LoadOutcome outcome)
 {
     // Only a file that is not there means "no settings yet": one we cannot
@@ -77,9 +99,13 @@ LoadOutcome loadFile(const std::filesystem::path& folder, LoadOutcome outcome)
     if (!exit.empty()) {
         outcome.setNodeCount = true;
         outcome.chosenEntries = chosenEntriesFromExit(exit);
+        if (auto note = unreadExitNote(document, exit); !note.empty())
+            outcome.unreadExit = std::move(note);
     }
-    outcome.executable = document.value(kSection, kExecutableKey, outcome.executable);
-    outcome.configuration = document.value(kSection, kConfigurationKey, outcome.configuration);
+    if (const auto executable = document.value(kSection, kExecutableKey))
+        outcome.executable = pathFromValue(*executable);
+    if (const auto configuration = document.value(kSection, kConfigurationKey))
+        outcome.configuration = pathFromValue(*configuration);
     return outcome;
 }
 
@@ -88,36 +114,43 @@ Snapshot snapshotOf(const LoadOutcome& outcome)
 {
     std::vector<std::string> shown(outcome.chosenEntries.begin(), outcome.chosenEntries.end());
     std::sort(shown.begin(), shown.end());
-    return {outcome.message.has_value(), exitValue(shown), outcome.executable, outcome.configuration};
+    return {outcome.message.has_value(), exitValue(shown), outcome.executable, outcome.configuration,
+        outcome.fileFound};
 }
 
+struct FileAtSave {
+    IniDocument document;
+    bool found = false;
+};
+
 // What we could not read we must not overwrite: it would be lost.
-platform::Expected<IniDocument> readForSave(const std::filesystem::path& path)
+platform::Expected<FileAtSave> readForSave(const std::filesystem::path& path)
 {
     const auto bytes = readSettings(path);
     if (bytes)
-        return IniDocument::parse(bytes.value());
+        return FileAtSave{IniDocument::parse(bytes.value()), true};
     if (!bytes.failure().notFound)
         return bytes.failure();
-    return IniDocument();
+    return FileAtSave{};
 }
 
-using Setting = std::pair<std::string_view, std::string_view>; // key, value
+using Setting = std::pair<std::string_view, std::string>; // key, value as written
 
-// After a Load that could not read the file the window showed none of its
-// values: only what the user set since may replace what the file holds.
-std::vector<Setting> settingsToWrite(const Snapshot& atLoad, std::string_view exit, std::string_view executable,
-    std::string_view configuration)
+// Only what the window changed since it loaded may replace what the file
+// holds: another window may have saved since, and what the window could not
+// show it must not erase. A file written from scratch holds all three.
+std::vector<Setting> settingsToWrite(const Snapshot& atLoad, bool all, std::string_view exit,
+    std::string_view executable, std::string_view configuration)
 {
-    const std::tuple<std::string_view, std::string_view, std::string_view> all[] = {
-        {kExitKey, exit, atLoad.exit},
-        {kExecutableKey, executable, atLoad.executable},
-        {kConfigurationKey, configuration, atLoad.configuration},
+    const std::tuple<std::string_view, std::string_view, std::string_view, bool> keys[] = {
+        {kExitKey, exit, atLoad.exit, false},
+        {kExecutableKey, executable, atLoad.executable, true},
+        {kConfigurationKey, configuration, atLoad.configuration, true},
     };
     std::vector<Setting> settings;
-    for (const auto& [key, value, loaded] : all) {
-        if (!atLoad.unread || value != loaded)
-            settings.emplace_back(key, value);
+    for (const auto& [key, value, loaded, isPath] : keys) {
+        if (all || value != loaded)
+            settings.emplace_back(key, isPath ? valueOfPath(value) : std::string(value));
     }
     return settings;
 }
@@ -132,6 +165,10 @@ std::optional<platform::Failure> writeDocument(const std::filesystem::path& path
     }
     return platform::replaceFile(path, document.serialize());
 }
+
+std::optional<std::string> saveSettings(const std::filesystem::path& folder, const Snapshot& atLoad, bool all,
+    const std::vector<std::string>& chosenEntries, const std::string& executable,
+    const std::string& configuration);
 
 } // namespace
 
@@ -151,7 +188,9 @@ LoadOutcome load(const std::filesystem::path& folder, const std::string& current
     return outcome;
 }
 
-std::optional<std::string> save(const std::filesystem::path& folder, const Snapshot& atLoad,
+namespace {
+
+std::optional<std::string> saveSettings(const std::filesystem::path& folder, const Snapshot& atLoad, bool all,
     const std::vector<std::string>& chosenEntries, const std::string& executable,
     const std::string& configuration)
 {
@@ -159,14 +198,15 @@ std::optional<std::string> save(const std::filesystem::path& folder, const Snaps
     std::string_view action = kCreate;
     try {
         const std::string exit = exitValue(chosenEntries);
-        const auto settings = settingsToWrite(atLoad, exit, executable, configuration);
-        auto document = readForSave(path);
-        if (!document)
-            return message(kCreate, document.failure());
+        auto file = readForSave(path);
+        if (!file)
+            return message(kCreate, file.failure());
+        const bool fromScratch = !atLoad.fileFound && !file.value().found;
+        const auto settings = settingsToWrite(atLoad, all || fromScratch, exit, executable, configuration);
         if (settings.empty())
             return std::nullopt;
         action = kWrite;
-        if (const auto failure = writeDocument(path, document.value(), settings))
+        if (const auto failure = writeDocument(path, file.value().document, settings))
             return message(kWrite, *failure);
         return std::nullopt;
     } catch (const std::exception& exception) {
@@ -174,11 +214,40 @@ std::optional<std::string> save(const std::filesystem::path& folder, const Snaps
     }
 }
 
+} // namespace
+
+std::string pathFromValue(std::string_view value)
+{
+    if (quoted(value))
+        value = value.substr(1, value.size() - 2);
+    return std::string(value);
+}
+
+std::string valueOfPath(std::string_view path)
+{
+    if (!path.empty() && (isBlank(path.front()) || isBlank(path.back()) || quoted(path)))
+        return '"' + std::string(path) + '"';
+    return std::string(path);
+}
+
+Snapshot savedSnapshot(const std::vector<std::string>& chosenEntries, const std::string& executable,
+    const std::string& configuration)
+{
+    return {false, exitValue(chosenEntries), executable, configuration, true};
+}
+
+std::optional<std::string> save(const std::filesystem::path& folder, const Snapshot& atLoad,
+    const std::vector<std::string>& chosenEntries, const std::string& executable,
+    const std::string& configuration)
+{
+    return saveSettings(folder, atLoad, false, chosenEntries, executable, configuration);
+}
+
 std::optional<std::string> save(const std::filesystem::path& folder,
     const std::vector<std::string>& chosenEntries, const std::string& executable,
     const std::string& configuration)
 {
-    return save(folder, Snapshot{}, chosenEntries, executable, configuration);
+    return saveSettings(folder, Snapshot{}, true, chosenEntries, executable, configuration);
 }
 
 } // namespace settings

@@ -1,6 +1,7 @@
 #include "window/MainForm.h"
 
 #include "window/Layout.h"
+#include "window/SearchFolding.h"
 
 #include "catalogue/Catalogue.h"
 #include "relays/ExitTexts.h"
@@ -17,17 +18,11 @@ namespace window {
 namespace {
 
 constexpr std::string_view kNoneChecked = "Select: 0";
+constexpr std::string_view kNoMatch = "No country matches the filter";
 
 char lowerAscii(char c)
 {
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-std::string lowerAscii(std::string_view text)
-{
-    std::string lowered(text);
-    std::transform(lowered.begin(), lowered.end(), lowered.begin(), [](char c) { return lowerAscii(c); });
-    return lowered;
 }
 
 // The lists' order: case-insensitive text. Catalogue entries are ASCII.
@@ -103,8 +98,6 @@ MainForm::MainForm(View& view, Services services)
     , m_exitCounts(m_services.runInBackground, m_services.readExitCounts, m_services.systemGeoip,
           [this] { guarded("Failed to show exit relays: ", [&] { m_view.relayCountsChanged(); }); })
 {
-    if (!m_services.lower)
-        m_services.lower = [](std::string_view text) { return lowerAscii(text); };
 }
 
 MainForm::~MainForm() = default;
@@ -226,6 +219,10 @@ void MainForm::open()
             addChosen(outcome.chosenEntries);
             updateChosenCount();
         }
+        if (outcome.unreadExit) {
+            m_state->log.push_back(*outcome.unreadExit);
+            m_view.logChanged();
+        }
         setFieldText(Field::Executable, std::move(outcome.executable));
         setFieldText(Field::Configuration, std::move(outcome.configuration));
         followTorrc();
@@ -235,10 +232,16 @@ void MainForm::open()
 void MainForm::close()
 {
     guarded("Failed to write Quellmark.ini: ", [&] {
-        const auto message = settings::save(m_services.settingsFolder, m_state->settingsAtLoad,
-            m_state->chosenEntries(), m_state->executable, m_state->configuration);
-        if (message)
+        const auto chosen = m_state->chosenEntries();
+        const auto message = settings::save(m_services.settingsFolder, m_state->settingsAtLoad, chosen,
+            m_state->executable, m_state->configuration);
+        if (message) {
             m_view.showMessage(*message);
+            return;
+        }
+        // The session may end after the window closed, or the other way round:
+        // a second save writes only what changed since this one.
+        m_state->settingsAtLoad = settings::savedSnapshot(chosen, m_state->executable, m_state->configuration);
     });
 }
 
@@ -379,16 +382,16 @@ void MainForm::search()
         m_view.catalogueSelectionChanged(std::nullopt);
         return;
     }
-    // Lowered once, at the first search: start-up need not pay for it.
+    // Folded once, at the first search: start-up need not pay for it.
     auto& lowered = m_state->loweredEntries;
     if (lowered.empty()) {
         std::vector<std::string> entries;
         entries.reserve(catalogue::kEntryCount);
         for (const auto text : catalogue::entries())
-            entries.push_back(m_services.lower(text));
+            entries.push_back(foldForSearch(text));
         lowered = std::move(entries);
     }
-    const std::string needle = m_services.lower(filter);
+    const std::string needle = foldForSearch(filter);
     for (std::size_t row = 0; row < lowered.size(); ++row) {
         if (lowered[row].find(needle) != std::string::npos) {
             m_state->catalogueSelection = row;
@@ -396,6 +399,11 @@ void MainForm::search()
             return;
         }
     }
+    // An entry left selected from an earlier search would be taken for a
+    // match, and moved and written by whoever does not look.
+    m_state->catalogueSelection.reset();
+    m_view.catalogueSelectionChanged(std::nullopt);
+    m_view.announce(std::string(kNoMatch));
 }
 
 void MainForm::updateCheckedSummary()

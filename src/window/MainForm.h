@@ -37,7 +37,8 @@ struct Services {
     std::filesystem::path settingsFolder;
     std::shared_ptr<torrc::Shell> shell;
     // Lower-cases UTF-8 text by the linguistic casing rules of the locale the
-    // program started in; each view passes its toolkit's.
+    // program started in, for a view's own type-ahead in its lists; the
+    // filter folds text alike in every locale.
     std::function<std::string(std::string_view)> lower;
     BrowseDefault executableBrowse = executableBrowseDefault();
     BrowseDefault configurationBrowse = configurationBrowseDefault();

@@ -55,6 +55,24 @@ TEST(ExitEntries, AreKnownTwoCharacterCodesInOrderWithRepeats)
     EXPECT_EQ(settings::chosenEntriesFromExit("SE|XX|D|DEU|de|\"DE\" DE|"), expected);
 }
 
+TEST(ExitEntries, UnreadItemsAreNamedAsWritten)
+{
+    struct Case {
+        std::string_view value;
+        std::vector<std::string> unread;
+    };
+    const Case cases[] = {
+        {"DE|NL", {}},
+        {"de|nl", {"de", "nl"}},
+        {"\"DE|NL\"", {"\"DE|NL\""}},
+        {"\"DE\" XX||D DEU", {"XX", "D", "DEU"}},
+        {"DE ; germany, nl", {}},
+        {"DE; x", {"DE;", "x"}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(settings::unreadExitItems(c.value), c.unread) << c.value;
+}
+
 TEST(ExitValue, JoinsCodesWithBars)
 {
     EXPECT_EQ(settings::exitValue({}), "");
