@@ -83,6 +83,13 @@ std::optional<std::string_view> entryOf(std::string_view item)
     return catalogue::entryForCode(item);
 }
 
+// "DE ; mine": from an item that starts with a semicolon on, the value is
+// the user's note, not codes.
+bool startsComment(std::string_view written)
+{
+    return written.starts_with(';');
+}
+
 } // namespace
 
 std::vector<std::string> splitExitItems(std::string_view value)
@@ -97,8 +104,10 @@ std::vector<std::string_view> chosenEntriesFromExit(std::string_view value)
     std::vector<std::string_view> entries;
     // Three characters an item, as written: one allocation for the lot.
     entries.reserve(value.size() / 3 + 1);
-    forEachItem(value, [&entries](std::string_view item, std::string_view) {
-        if (const auto entry = entryOf(item))
+    bool inComment = false;
+    forEachItem(value, [&](std::string_view item, std::string_view written) {
+        inComment = inComment || startsComment(written);
+        if (const auto entry = entryOf(item); entry && !inComment)
             entries.push_back(*entry);
     });
     return entries;
@@ -109,8 +118,7 @@ std::vector<std::string> unreadExitItems(std::string_view value)
     std::vector<std::string> unread;
     bool inComment = false;
     forEachItem(value, [&](std::string_view item, std::string_view written) {
-        // "DE ; mine": what follows a semicolon is the user's note, not a code.
-        inComment = inComment || written.starts_with(';');
+        inComment = inComment || startsComment(written);
         if (!inComment && !written.empty() && !entryOf(item))
             unread.emplace_back(written);
     });

@@ -230,6 +230,11 @@ void MainWindow::closeEvent(QCloseEvent* event)
     event->accept();
 }
 
+void MainWindow::saveSettings()
+{
+    m_form.save();
+}
+
 QLineEdit* MainWindow::field(Field which) const
 {
     return control<QLineEdit>(fieldControl(which));

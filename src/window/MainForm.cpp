@@ -7,6 +7,8 @@
 #include "relays/ExitTexts.h"
 #include "settings/Settings.h"
 #include "torrc/StartCommand.h"
+#include "platform/Failure.h"
+#include "platform/Platform.h"
 
 #include <algorithm>
 #include <exception>
@@ -219,17 +221,22 @@ void MainForm::open()
             addChosen(outcome.chosenEntries);
             updateChosenCount();
         }
-        if (outcome.unreadExit) {
-            m_state->log.push_back(*outcome.unreadExit);
-            m_view.logChanged();
-        }
+        if (outcome.unreadExit)
+            addLogLine(*outcome.unreadExit);
         setFieldText(Field::Executable, std::move(outcome.executable));
         setFieldText(Field::Configuration, std::move(outcome.configuration));
+        if (!outcome.fileFound && m_state->executable.empty() && m_state->configuration.empty())
+            findTorBrowser();
         followTorrc();
     });
 }
 
 void MainForm::close()
+{
+    save();
+}
+
+void MainForm::save()
 {
     guarded("Failed to write Quellmark.ini: ", [&] {
         const auto chosen = m_state->chosenEntries();
@@ -285,9 +292,50 @@ void MainForm::browse(Field target, const BrowseDefault& place)
         if (chosen.empty())
             return;
         setFieldText(target, std::move(chosen));
-        if (target == Field::Configuration)
-            followTorrc();
+        completeFromTorBrowser(target);
+        followTorrc();
     });
+}
+
+// Only a single Tor Browser is taken: of two, the user knows which is theirs.
+void MainForm::findTorBrowser()
+{
+    std::vector<std::pair<std::filesystem::path, TorBrowserFiles>> found;
+    for (const auto& place : m_services.torBrowserPlaces) {
+        if (auto files = torBrowserIn(place))
+            found.emplace_back(place, std::move(*files));
+    }
+    if (found.empty())
+        return;
+    if (found.size() > 1) {
+        std::string line = "Tor Browser found in " + std::to_string(found.size()) + " places, none taken:";
+        for (std::size_t i = 0; i < found.size(); ++i)
+            line += (i > 0 ? ", " : " ") + platform::isolated(platform::utf8FromPath(found[i].first));
+        addLogLine(std::move(line));
+        return;
+    }
+    setFieldText(Field::Executable, std::move(found.front().second.executable));
+    setFieldText(Field::Configuration, std::move(found.front().second.configuration));
+    addLogLine("Tor Browser found in " + platform::isolated(platform::utf8FromPath(found.front().first)));
+}
+
+// A file picked inside a Tor Browser names the other one too, when the user
+// has not typed it.
+void MainForm::completeFromTorBrowser(Field chosen)
+{
+    const Field other = chosen == Field::Executable ? Field::Configuration : Field::Executable;
+    if (!m_state->field(other).empty())
+        return;
+    const auto folder = torBrowserHolding(platform::pathFromUtf8(m_state->field(chosen)));
+    const auto files = folder ? torBrowserIn(*folder) : std::nullopt;
+    if (files)
+        setFieldText(other, other == Field::Executable ? files->executable : files->configuration);
+}
+
+void MainForm::addLogLine(std::string line)
+{
+    m_state->log.push_back(std::move(line));
+    m_view.logChanged();
 }
 
 void MainForm::browseExecutable()

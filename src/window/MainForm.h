@@ -1,6 +1,7 @@
 #pragma once
 
 #include "window/ExitCountsLoader.h"
+#include "window/TorBrowserSearch.h"
 #include "window/View.h"
 
 #include "relays/GeoipLocation.h"
@@ -47,6 +48,8 @@ struct Services {
     BackgroundRunner runInBackground;
     // Empty: relays::readExitCounts.
     ExitCountsReader readExitCounts;
+    // Where a first start looks for Tor Browser.
+    std::vector<std::filesystem::path> torBrowserPlaces = usualTorBrowserPlaces(platform::userFolders());
     // The last place to look for a geoip file.
     std::filesystem::path systemGeoip = relays::systemGeoipFile();
 };
@@ -80,6 +83,9 @@ public:
     void open();
     // Writes the settings as the window goes.
     void close();
+    // Writes what changed since the settings were read or last written: at
+    // close, and when the session ends.
+    void save();
     // A click on an entry's check box (or Space on it).
     void setChecked(List list, std::size_t row, bool checked);
     // The user changed the text of the executable's or torrc's field
@@ -115,6 +121,9 @@ private:
     void addChosen(const std::vector<std::string_view>& entries);
     void uncheckCatalogue();
     void followTorrc();
+    void findTorBrowser();
+    void completeFromTorBrowser(Field chosen);
+    void addLogLine(std::string line);
 
     View& m_view;
     Services m_services;

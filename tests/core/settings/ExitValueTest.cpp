@@ -52,7 +52,7 @@ INSTANTIATE_TEST_SUITE_P(Values, ExitItems, testing::Values(
 TEST(ExitEntries, AreKnownTwoCharacterCodesInOrderWithRepeats)
 {
     const std::vector<std::string_view> expected = {"SE = Sweden", "DE = Germany", "DE = Germany"};
-    EXPECT_EQ(settings::chosenEntriesFromExit("SE|XX|D|DEU|de|\"DE\" DE|"), expected);
+    EXPECT_EQ(settings::chosenEntriesFromExit("SE|XX|D|DEU|de|\"DE\" DE| ; NL"), expected);
 }
 
 TEST(ExitEntries, UnreadItemsAreNamedAsWritten)

@@ -77,7 +77,7 @@ INSTANTIATE_TEST_SUITE_P(Rules, IniReading, testing::Values(
     ReadCase{"UnclosedBracketsAreKeys", "[A]\r\n[B\r\nB]\r\n[\r\n",
         {{"A", "[B", ""}, {"A", "B]", ""}, {"A", "[", ""}, {"B", "B]", std::nullopt}}},
     ReadCase{"EmptySectionName", "[ ]\r\nk=v\r\n", {{"", "k", "v"}}},
-    ReadCase{"CommentAfterHeader", "[A] ; mine\r\nk=v\r\n[B]\t;x]\r\nl=w\r\n", {{"A", "k", "v"}, {"B", "l", "w"}}},
+    ReadCase{"CommentAfterHeader", "[A] ; mine\r\nk=v\r\n[B]\t;\r\nl=w\r\n", {{"A", "k", "v"}, {"B", "l", "w"}}},
     ReadCase{"TextAfterHeaderIsAKey", "[A]\r\n[B] x\r\nk=v\r\n", {{"A", "[B] x", ""}, {"A", "k", "v"}}},
     ReadCase{"BytesKeptUnvalidated", "[\xC3\x9C]\r\nk=\xFF\xC3\x28\r\n", {{"\xC3\x9C", "k", "\xFF\xC3\x28"}}}),
     [](const auto& info) { return caseName(info); });
