@@ -3,6 +3,7 @@
 
 #include "ExitCountGate.h"
 #include "torrc/StartCommand.h"
+#include "ui/SessionEnd.h"
 
 #include <QAbstractItemView>
 #include <QAccessible>
@@ -16,6 +17,7 @@
 #include <QStyle>
 #include <QTest>
 #include <QToolTip>
+#include <QWindow>
 #include <QtGui/private/qguiapplication_p.h>
 #include <qpa/qplatformaccessibility.h>
 #include <qpa/qplatformintegration.h>
@@ -23,6 +25,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <stdexcept>
 
 namespace {
@@ -102,18 +105,47 @@ void QtDriver::clickEntry(std::string_view list, std::string_view entry)
     QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, view->visualRect(index).center());
 }
 
+namespace {
+
+// The middle of the entry's check box, which sits at the start of the row,
+// indented by the item margin.
+QPoint checkBoxOf(QAbstractItemView* view, const QModelIndex& index)
+{
+    view->scrollTo(index);
+    const QRect row = view->visualRect(index);
+    const int indicator = view->style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, view);
+    const int margin = view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1;
+    return {row.left() + margin + indicator / 2, row.center().y()};
+}
+
+} // namespace
+
 void QtDriver::clickCheck(std::string_view list, std::string_view entry)
 {
     auto* view = find<QAbstractItemView>(list);
     const QModelIndex index = indexOf(view, entry);
     ASSERT_TRUE(index.isValid()) << entry;
-    view->scrollTo(index);
-    const QRect row = view->visualRect(index);
-    // The check box sits at the start of the row, indented by the item margin.
-    const int indicator = view->style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, view);
-    const int margin = view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1;
-    const QPoint point(row.left() + margin + indicator / 2, row.center().y());
-    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, point);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, checkBoxOf(view, index));
+}
+
+void QtDriver::doubleClickCheck(std::string_view list, std::string_view entry)
+{
+    auto* view = find<QAbstractItemView>(list);
+    const QModelIndex index = indexOf(view, entry);
+    ASSERT_TRUE(index.isValid()) << entry;
+    const QPoint point = checkBoxOf(view, index);
+    // Through the window, as the system delivers it: Qt itself makes the
+    // second press a double click.
+    QWindow* window = m_form->windowHandle();
+    QTest::mouseDClick(window, Qt::LeftButton, Qt::NoModifier, view->viewport()->mapTo(m_form.get(), point));
+    QCoreApplication::processEvents();
+}
+
+void QtDriver::endSession()
+{
+    ui::closeAtSessionEnd(*m_form);
+    ASSERT_EQ(::raise(SIGTERM), 0);
+    QTest::qWaitFor([this] { return !m_form->isVisible(); }, 5000);
 }
 
 void QtDriver::type(std::string_view edit, std::string_view text)

@@ -191,6 +191,32 @@ void Win32Driver::clickCheck(std::string_view list, std::string_view entry)
     clickRow(list, entry, LVHT_ONITEMSTATEICON);
 }
 
+void Win32Driver::doubleClickCheck(std::string_view list, std::string_view entry)
+{
+    HWND box = control(list);
+    const int row = rowOf(list, entry);
+    ListView_EnsureVisible(box, row, FALSE);
+    const auto point = pointOn(box, row, LVHT_ONITEMSTATEICON);
+    if (!point)
+        throw std::runtime_error("cannot find where to click on " + std::string(entry));
+    const LPARAM at = MAKELPARAM(point->x, point->y);
+    post(box, WM_LBUTTONDOWN, MK_LBUTTON, at);
+    post(box, WM_LBUTTONUP, 0, at);
+    post(box, WM_LBUTTONDBLCLK, MK_LBUTTON, at);
+    post(box, WM_LBUTTONUP, 0, at);
+    pump();
+}
+
+// As the system asks every top-level window at log-off, before the process
+// may end without a WM_CLOSE.
+void Win32Driver::endSession()
+{
+    HWND window = m_window->handle();
+    EXPECT_EQ(::SendMessageW(window, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF), TRUE);
+    ::SendMessageW(window, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF);
+    pump();
+}
+
 void Win32Driver::spaceOn(std::string_view list, std::string_view entry)
 {
     clickRow(list, entry, LVHT_ONITEMLABEL);
