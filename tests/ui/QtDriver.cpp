@@ -145,14 +145,21 @@ void QtDriver::endSession()
 {
     ui::closeAtSessionEnd(*m_form);
     ASSERT_EQ(::raise(SIGTERM), 0);
-    QTest::qWaitFor([this] { return !m_form->isVisible(); }, 5000);
+    EXPECT_TRUE(QTest::qWaitFor([this] { return !m_form->isVisible(); })) << "the window stayed open";
 }
 
 void QtDriver::type(std::string_view edit, std::string_view text)
 {
     auto* box = focused<QLineEdit>(edit);
     box->end(false);
-    QTest::keyClicks(box, qText(text));
+    // A letter no key of the test's keyboard has comes as an input method
+    // gives it: a key event with the text alone.
+    for (const QChar character : qText(text)) {
+        if (character.unicode() < 0x80)
+            QTest::keyClick(box, static_cast<char>(character.unicode()));
+        else
+            QTest::sendKeyEvent(QTest::Click, box, Qt::Key_unknown, QString(character), Qt::NoModifier);
+    }
 }
 
 void QtDriver::pressEnter(std::string_view edit)
@@ -383,7 +390,9 @@ QtDriver::~QtDriver()
 
 void QtDriver::listen()
 {
-    if (m_listening)
+    // One driver listens at a time: a second window open beside the first
+    // hears nothing, rather than feeding the first's handler to itself.
+    if (m_listening || announced)
         return;
     // Qt tells assistive technology nothing until it is switched on, and off
     // screen only the platform's private interface can do that.
