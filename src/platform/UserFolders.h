@@ -7,8 +7,8 @@
 namespace platform {
 
 struct UserFolders {
-    std::filesystem::path home;         // POSIX: HOME
-    std::filesystem::path desktop;      // Windows: the desktop's folder
+    std::filesystem::path home; // POSIX: HOME
+    std::filesystem::path desktop; // Windows: the desktop's folder
     std::filesystem::path localAppData; // Windows: %LOCALAPPDATA%
     std::filesystem::path programFiles; // Windows: %ProgramFiles%
 };

@@ -75,8 +75,8 @@ std::string unreadExitNote(const IniDocument& document, std::string_view exit)
     const auto unread = unreadExitItems(exit);
     if (unread.empty())
         return {};
-    std::string note = std::string(kFileName) + " line " + std::to_string(document.lineNumber(kSection, kExitKey).value_or(0))
-        + ": not read from Exit: ";
+    std::string note = std::string(kFileName) + " line "
+        + std::to_string(document.lineNumber(kSection, kExitKey).value_or(0)) + ": not read from Exit: ";
     for (std::size_t i = 0; i < unread.size(); ++i)
         note += (i > 0 ? ", " : "") + unread[i];
     return note;
@@ -167,8 +167,7 @@ std::optional<platform::Failure> writeDocument(const std::filesystem::path& path
 }
 
 std::optional<std::string> saveSettings(const std::filesystem::path& folder, const Snapshot& atLoad, bool all,
-    const std::vector<std::string>& chosenEntries, const std::string& executable,
-    const std::string& configuration);
+    const std::vector<std::string>& chosenEntries, const std::string& executable, const std::string& configuration);
 
 } // namespace
 
@@ -191,8 +190,7 @@ LoadOutcome load(const std::filesystem::path& folder, const std::string& current
 namespace {
 
 std::optional<std::string> saveSettings(const std::filesystem::path& folder, const Snapshot& atLoad, bool all,
-    const std::vector<std::string>& chosenEntries, const std::string& executable,
-    const std::string& configuration)
+    const std::vector<std::string>& chosenEntries, const std::string& executable, const std::string& configuration)
 {
     const auto path = settingsFile(folder);
     std::string_view action = kCreate;
@@ -237,8 +235,7 @@ Snapshot savedSnapshot(const std::vector<std::string>& chosenEntries, const std:
 }
 
 std::optional<std::string> save(const std::filesystem::path& folder, const Snapshot& atLoad,
-    const std::vector<std::string>& chosenEntries, const std::string& executable,
-    const std::string& configuration)
+    const std::vector<std::string>& chosenEntries, const std::string& executable, const std::string& configuration)
 {
     return saveSettings(folder, atLoad, false, chosenEntries, executable, configuration);
 }

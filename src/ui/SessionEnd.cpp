@@ -46,8 +46,7 @@ void closeAtSessionEnd(MainWindow& window)
     auto* notifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, &window);
     QObject::connect(notifier, &QSocketNotifier::activated, &window, [&window] {
         std::array<char, 16> drained{};
-        while (::read(g_signalPipe[0], drained.data(), drained.size()) > 0) {
-        }
+        while (::read(g_signalPipe[0], drained.data(), drained.size()) > 0) {}
         closeAndQuit(window);
     });
     struct sigaction action {};

@@ -353,8 +353,7 @@ LRESULT MainWindow::handleMessage(UINT message, WPARAM wParam, LPARAM lParam)
             m_form->close();
         ::DestroyWindow(m_window);
         return 0;
-    case WM_QUERYENDSESSION:
-        return TRUE;
+    case WM_QUERYENDSESSION: return TRUE;
     case WM_ENDSESSION:
         // The process may end on return, without a WM_CLOSE: save as at close.
         if (wParam && m_form)

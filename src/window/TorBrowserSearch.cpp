@@ -54,7 +54,8 @@ std::optional<TorBrowserFiles> torBrowserIn(const fs::path& folder)
 {
     const fs::path browser = folder / named("Browser");
     const fs::path data = browser / named("TorBrowser") / named("Data") / named("Tor");
-    if (!platform::isFolder(browser) || !holdsFile(data, named("torrc")) || !platform::linksTrusted(data / named("torrc")))
+    if (!platform::isFolder(browser) || !holdsFile(data, named("torrc"))
+        || !platform::linksTrusted(data / named("torrc")))
         return std::nullopt;
     for (const char* name : kBrowserNames) {
         if (holdsFile(browser, named(name)) && platform::linksTrusted(browser / named(name)))

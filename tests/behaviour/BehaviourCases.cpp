@@ -238,14 +238,16 @@ const Case kCases[] = {
         }},
     {"FilterSelectsTheFirstEntryContainingTheText",
         [](Context& c) {
-            const std::pair<const char*, const char*> cases[] = {{"de", "BD = Bangladesh"},
-                {"ge", "AR = Argentina"}, {"kor", "KP = North Korea"}, {"congo", "CD = Congo"},
-                {" ", "AD = Andorra"}, {"=", "AD = Andorra"}, {"CH", "CH = Switzerland"},
-                {"ch", "CH = Switzerland"}, {"zimbabwe", "ZW = Zimbabwe"},
+            const std::pair<const char*, const char*> cases[] = {{"de", "BD = Bangladesh"}, {"ge", "AR = Argentina"},
+                {"kor", "KP = North Korea"}, {"congo", "CD = Congo"}, {" ", "AD = Andorra"}, {"=", "AD = Andorra"},
+                {"CH", "CH = Switzerland"}, {"ch", "CH = Switzerland"}, {"zimbabwe", "ZW = Zimbabwe"},
                 // ASCII letters fold alike in every locale, a Turkish one too.
                 {"India", "IN = India"}, {"INDIA", "IN = India"}, {"iran", "IR = Iran"},
                 // Accented letters find the catalogue's plain ones.
-                {"R\u00E9union", "RE = Reunion"}, {"Cura\u00E7" "ao", "CW = Curacao"},
+                {"R\u00E9union", "RE = Reunion"},
+                {"Cura\u00E7"
+                 "ao",
+                    "CW = Curacao"},
                 {"\u00C5land", "AX = Aland"}};
             for (const auto& [typed, entry] : cases) {
                 c.window.click("clearChoice");

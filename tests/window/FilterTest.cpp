@@ -40,9 +40,15 @@ TEST_F(Filter, SelectsTheFirstEntryContainingTheTextInAnyCase)
         {"\xC4\xB0ndia", "IN = India"},
         {"R\xC3\xA9union", "RE = Reunion"},
         {"RE\xCC\x81UNION", "RE = Reunion"},
-        {"Cura\xC3\xA7" "ao", "CW = Curacao"},
-        {"\xC3\x85" "land", "AX = Aland"},
-        {"\xC3\xA5" "LAND", "AX = Aland"},
+        {"Cura\xC3\xA7"
+         "ao",
+            "CW = Curacao"},
+        {"\xC3\x85"
+         "land",
+            "AX = Aland"},
+        {"\xC3\xA5"
+         "LAND",
+            "AX = Aland"},
     };
     for (const auto& c : cases) {
         form->clearChoice();

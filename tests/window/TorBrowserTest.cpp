@@ -60,9 +60,9 @@ protected:
 #ifdef _WIN32
 const Strings kPlaces = {"Desktop/Tor Browser", "AppData/Local/Tor Browser", "Program Files/Tor Browser"};
 #else
-const Strings kPlaces = {"tor-browser", "Desktop/tor-browser", "Downloads/tor-browser",
-    ".local/share/torbrowser/tbb/x86_64/tor-browser",
-    ".var/app/com.github.micahflee.torbrowser-launcher/data/torbrowser/tbb/x86_64/tor-browser"};
+const Strings kPlaces
+    = {"tor-browser", "Desktop/tor-browser", "Downloads/tor-browser", ".local/share/torbrowser/tbb/x86_64/tor-browser",
+        ".var/app/com.github.micahflee.torbrowser-launcher/data/torbrowser/tbb/x86_64/tor-browser"};
 #endif
 
 TEST_F(FindTorBrowser, OnFirstStartFillsBothBoxesFromTheOneFound)
@@ -123,9 +123,9 @@ TEST_F(FindTorBrowser, TwoFoundFillNothingAndTheLogNamesBoth)
     openWithHome();
     EXPECT_EQ(form->fieldText(Field::Executable), "");
     EXPECT_EQ(form->fieldText(Field::Configuration), "");
-    EXPECT_EQ(form->logLines(), Strings{"Tor Browser found in 2 places, none taken: "
-                                        + platform::isolated((home / kPlaces[0]).string()) + ", "
-                                        + platform::isolated((home / kPlaces[1]).string())});
+    EXPECT_EQ(form->logLines(),
+        Strings{"Tor Browser found in 2 places, none taken: " + platform::isolated((home / kPlaces[0]).string()) + ", "
+            + platform::isolated((home / kPlaces[1]).string())});
 }
 
 #ifndef _WIN32

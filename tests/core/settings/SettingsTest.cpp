@@ -176,13 +176,13 @@ TEST_P(SettingsRewrite, ChangesOnlyTheLinesOfItsKeys)
 
 // A file without the [Quellmark] line, as a user who types the README's
 // example may leave it, reads as no settings; its lines are kept all the same.
-INSTANTIATE_TEST_SUITE_P(Fixtures, SettingsRewrite, testing::Values(
-    RewriteCase{"OtherSectionsAndLinesBeforeTheFirstKept", "settings/rewrite-before.ini",
-        "settings/rewrite-after.ini", kGermanyAndNetherlands, "/x/firefox", "/x/torrc"},
-    RewriteCase{"CommentsAndBlankLinesKept", "settings/commented-before.ini", "settings/commented-after.ini",
-        kGermanyAndNetherlands, "/x/firefox", "/x/torrc"},
-    RewriteCase{"KeysWithoutTheirSectionKept", "settings/no-section-before.ini", "settings/no-section-before.ini",
-        {}, "", ""}),
+INSTANTIATE_TEST_SUITE_P(Fixtures, SettingsRewrite,
+    testing::Values(RewriteCase{"OtherSectionsAndLinesBeforeTheFirstKept", "settings/rewrite-before.ini",
+                        "settings/rewrite-after.ini", kGermanyAndNetherlands, "/x/firefox", "/x/torrc"},
+        RewriteCase{"CommentsAndBlankLinesKept", "settings/commented-before.ini", "settings/commented-after.ini",
+            kGermanyAndNetherlands, "/x/firefox", "/x/torrc"},
+        RewriteCase{"KeysWithoutTheirSectionKept", "settings/no-section-before.ini", "settings/no-section-before.ini",
+            {}, "", ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The inode on POSIX: a file put in place of another has a new one.
@@ -237,15 +237,15 @@ TEST_P(SettingsHandWritten, ShowsWhatItCanAndLeavesTheFileAlone)
     EXPECT_EQ(std::filesystem::last_write_time(ini), written);
 }
 
-INSTANTIATE_TEST_SUITE_P(Fixtures, SettingsHandWritten, testing::Values(
-    HandWrittenCase{"CommentAfterTheHeader", "settings/hand-written-header-comment.ini", {"DE = Germany"},
-        "/x/firefox", std::nullopt},
-    HandWrittenCase{"CommentAfterTheValue", "settings/hand-written-comment-after-value.ini", {"DE = Germany"},
-        "/x/firefox", std::nullopt},
-    HandWrittenCase{"LowerCaseCodes", "settings/hand-written-lower-case.ini", {}, "/x/firefox",
-        "Quellmark.ini line 2: not read from Exit: de, nl"},
-    HandWrittenCase{"QuotedCodes", "settings/hand-written-quoted.ini", {"SE = Sweden"}, kCurrentExecutable,
-        "Quellmark.ini line 3: not read from Exit: \"DE|NL\", xx"}),
+INSTANTIATE_TEST_SUITE_P(Fixtures, SettingsHandWritten,
+    testing::Values(HandWrittenCase{"CommentAfterTheHeader", "settings/hand-written-header-comment.ini",
+                        {"DE = Germany"}, "/x/firefox", std::nullopt},
+        HandWrittenCase{"CommentAfterTheValue", "settings/hand-written-comment-after-value.ini", {"DE = Germany"},
+            "/x/firefox", std::nullopt},
+        HandWrittenCase{"LowerCaseCodes", "settings/hand-written-lower-case.ini", {}, "/x/firefox",
+            "Quellmark.ini line 2: not read from Exit: de, nl"},
+        HandWrittenCase{"QuotedCodes", "settings/hand-written-quoted.ini", {"SE = Sweden"}, kCurrentExecutable,
+            "Quellmark.ini line 3: not read from Exit: \"DE|NL\", xx"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SettingsHandWritten, ChangedValueTakesItsLineInTheCommentedSection)
@@ -272,8 +272,7 @@ TEST(SettingsTwoWindows, EachWritesOnlyWhatItChanged)
     ASSERT_EQ(settings::save(folder.path(), first.snapshot, {"AR = Argentina", "DE = Germany"}, "/x/firefox",
                   "/x/torrc"),
         std::nullopt);
-    ASSERT_EQ(settings::save(folder.path(), second.snapshot, {"DE = Germany"}, "/y/browser", "/x/torrc"),
-        std::nullopt);
+    ASSERT_EQ(settings::save(folder.path(), second.snapshot, {"DE = Germany"}, "/y/browser", "/x/torrc"), std::nullopt);
     EXPECT_EQ(readBytes(ini), "[Quellmark]\r\nExit=AR|DE\r\nExec=/y/browser\r\nConf=/x/torrc\r\n");
 
     // A second save from the same window compares with the first one's.
