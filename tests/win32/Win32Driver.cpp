@@ -207,13 +207,26 @@ void Win32Driver::doubleClickCheck(std::string_view list, std::string_view entry
     pump();
 }
 
-// As the system asks every top-level window at log-off, before the process
-// may end without a WM_CLOSE.
+// Wine's own end of a session: wineboot asks every top-level window with
+// WM_QUERYENDSESSION, then tells it WM_ENDSESSION, as Windows does at
+// log-off; the window answers while this thread pumps its messages.
 void Win32Driver::endSession()
 {
-    HWND window = m_window->handle();
-    EXPECT_EQ(::SendMessageW(window, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF), TRUE);
-    ::SendMessageW(window, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF);
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    std::wstring command = L"wineboot.exe --end-session";
+    if (!::CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
+        throw std::runtime_error("cannot run wineboot");
+    ::CloseHandle(process.hThread);
+    constexpr DWORD kGiveUpAfter = 60000; // a hang, not a slow machine
+    DWORD waited = WAIT_TIMEOUT;
+    for (int round = 0; round < 600 && waited != WAIT_OBJECT_0; ++round) {
+        pump();
+        waited = ::MsgWaitForMultipleObjects(1, &process.hProcess, FALSE, kGiveUpAfter / 600, QS_ALLINPUT);
+    }
+    ::CloseHandle(process.hProcess);
+    EXPECT_EQ(waited, WAIT_OBJECT_0) << "wineboot did not end";
     pump();
 }
 

@@ -148,6 +148,31 @@ TEST_F(FindTorBrowser, LinkOfAnotherUserIsNotFollowed)
 }
 #endif
 
+#ifdef _WIN32
+// The system's own profile (Wine's, in the tests): where its installer puts
+// Tor Browser by default.
+TEST_F(FindTorBrowser, FindsTheOneOnThisProfilesDesktop)
+{
+    const auto folders = platform::userFolders();
+    ASSERT_FALSE(folders.desktop.empty());
+    EXPECT_FALSE(folders.localAppData.empty());
+    EXPECT_FALSE(folders.programFiles.empty());
+    const fs::path root = folders.desktop / "Tor Browser";
+    if (fs::exists(root))
+        GTEST_SKIP() << "this profile has a Tor Browser of its own";
+    struct Remove {
+        fs::path path;
+        ~Remove() { fs::remove_all(path); }
+    } cleanup{root};
+    layOut(root);
+    auto with = services();
+    with.torBrowserPlaces = window::usualTorBrowserPlaces(folders);
+    open(with);
+    EXPECT_EQ(form->fieldText(Field::Executable), browserOf(root));
+    EXPECT_EQ(form->fieldText(Field::Configuration), torrcOf(root));
+}
+#endif
+
 // "..." on one file of a Tor Browser names the other, unless the user typed it.
 TEST_F(FindTorBrowser, BrowsingInsideATorBrowserFillsTheOtherEmptyBox)
 {
