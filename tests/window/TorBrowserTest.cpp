@@ -69,12 +69,12 @@ TEST_F(FindTorBrowser, OnFirstStartFillsBothBoxesFromTheOneFound)
 {
     for (const auto& place : kPlaces) {
         const testing_support::TempDir profile;
-        layOut(profile / place);
+        const fs::path root = (profile / place).make_preferred(); // as Windows writes it
+        layOut(root);
         openWithHome(profile.path());
-        EXPECT_EQ(form->fieldText(Field::Executable), browserOf(profile / place)) << place;
-        EXPECT_EQ(form->fieldText(Field::Configuration), torrcOf(profile / place)) << place;
-        EXPECT_EQ(form->logLines(), Strings{"Tor Browser found in " + platform::isolated((profile / place).string())})
-            << place;
+        EXPECT_EQ(form->fieldText(Field::Executable), browserOf(root)) << place;
+        EXPECT_EQ(form->fieldText(Field::Configuration), torrcOf(root)) << place;
+        EXPECT_EQ(form->logLines(), Strings{"Tor Browser found in " + platform::isolated(root.string())}) << place;
         EXPECT_TRUE(viewShowsTheLayer()) << place;
     }
 }
@@ -118,14 +118,16 @@ TEST_F(FindTorBrowser, TakesNothingThatIsNotOneWholeTorBrowser)
 
 TEST_F(FindTorBrowser, TwoFoundFillNothingAndTheLogNamesBoth)
 {
-    layOut(home / kPlaces[0]);
-    layOut(home / kPlaces[1]);
+    const fs::path first = (home / kPlaces[0]).make_preferred();
+    const fs::path second = (home / kPlaces[1]).make_preferred();
+    layOut(first);
+    layOut(second);
     openWithHome();
     EXPECT_EQ(form->fieldText(Field::Executable), "");
     EXPECT_EQ(form->fieldText(Field::Configuration), "");
-    EXPECT_EQ(form->logLines(),
-        Strings{"Tor Browser found in 2 places, none taken: " + platform::isolated((home / kPlaces[0]).string()) + ", "
-            + platform::isolated((home / kPlaces[1]).string())});
+    EXPECT_EQ(form->logLines(), Strings{"Tor Browser found in 2 places, none taken: "
+                                        + platform::isolated(first.string()) + ", "
+                                        + platform::isolated(second.string())});
 }
 
 #ifndef _WIN32
