@@ -207,27 +207,17 @@ void Win32Driver::doubleClickCheck(std::string_view list, std::string_view entry
     pump();
 }
 
-// Wine's own end of a session: wineboot asks every top-level window with
-// WM_QUERYENDSESSION, then tells it WM_ENDSESSION, as Windows does at
-// log-off; the window answers while this thread pumps its messages.
+// What Windows sends every top-level window at log-off or shut-down; after
+// WM_ENDSESSION the process may end without any WM_CLOSE. (Wine's own
+// `wineboot --end-session` goes on to close the window, which would save it
+// anyway: it cannot show a window that saves only at close.)
 void Win32Driver::endSession()
 {
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION process{};
-    std::wstring command = L"wineboot.exe --end-session";
-    if (!::CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
-        throw std::runtime_error("cannot run wineboot");
-    ::CloseHandle(process.hThread);
-    constexpr DWORD kGiveUpAfter = 60000; // a hang, not a slow machine
-    DWORD waited = WAIT_TIMEOUT;
-    for (int round = 0; round < 600 && waited != WAIT_OBJECT_0; ++round) {
-        pump();
-        waited = ::MsgWaitForMultipleObjects(1, &process.hProcess, FALSE, kGiveUpAfter / 600, QS_ALLINPUT);
-    }
-    ::CloseHandle(process.hProcess);
-    EXPECT_EQ(waited, WAIT_OBJECT_0) << "wineboot did not end";
+    HWND window = m_window->handle();
+    EXPECT_EQ(::SendMessageW(window, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF), TRUE);
+    ::SendMessageW(window, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF);
     pump();
+    EXPECT_TRUE(m_window->isOpen()) << "the session's end is not a close";
 }
 
 void Win32Driver::spaceOn(std::string_view list, std::string_view entry)
