@@ -125,9 +125,9 @@ TEST_F(FindTorBrowser, TwoFoundFillNothingAndTheLogNamesBoth)
     openWithHome();
     EXPECT_EQ(form->fieldText(Field::Executable), "");
     EXPECT_EQ(form->fieldText(Field::Configuration), "");
-    EXPECT_EQ(form->logLines(), Strings{"Tor Browser found in 2 places, none taken: "
-                                        + platform::isolated(first.string()) + ", "
-                                        + platform::isolated(second.string())});
+    EXPECT_EQ(form->logLines(),
+        Strings{"Tor Browser found in 2 places, none taken: " + platform::isolated(first.string()) + ", "
+            + platform::isolated(second.string())});
 }
 
 #ifndef _WIN32
