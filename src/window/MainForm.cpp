@@ -301,7 +301,9 @@ void MainForm::browse(Field target, const BrowseDefault& place)
 void MainForm::findTorBrowser()
 {
     std::vector<std::pair<std::filesystem::path, TorBrowserFiles>> found;
-    for (const auto& place : m_services.torBrowserPlaces) {
+    const auto& given = m_services.torBrowserPlaces;
+    const auto places = given ? *given : usualTorBrowserPlaces(platform::userFolders());
+    for (const auto& place : places) {
         if (auto files = torBrowserIn(place))
             found.emplace_back(place, std::move(*files));
     }

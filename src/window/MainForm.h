@@ -48,8 +48,10 @@ struct Services {
     BackgroundRunner runInBackground;
     // Empty: relays::readExitCounts.
     ExitCountsReader readExitCounts;
-    // Where a first start looks for Tor Browser.
-    std::vector<std::filesystem::path> torBrowserPlaces = usualTorBrowserPlaces(platform::userFolders());
+    // Where a first start looks for Tor Browser. None: the system's usual
+    // places, asked of it only then (on Windows through shell32, which
+    // every other start need not load).
+    std::optional<std::vector<std::filesystem::path>> torBrowserPlaces;
     // The last place to look for a geoip file.
     std::filesystem::path systemGeoip = relays::systemGeoipFile();
 };
