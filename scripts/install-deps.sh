@@ -28,6 +28,9 @@ test_packages=(googletest libgtest-dev libgmock-dev libbenchmark-dev tor tor-geo
 # installed, D-Bus would start a session bus for the program where none runs:
 # the test shows that the program leaves no such bus behind.
 check_packages=(clang libclang-rt-14-dev strace libx11-dev dbus-x11)
+# The filter's tests also run in a Turkish locale, whose casing of I differs
+# from every other's; Debian's locales package generates it.
+locale_packages=(locales)
 # A real screen reader listens to the Qt window: Orca over the accessibility
 # bus, its speech written to a file by speech-dispatcher instead of spoken.
 screenreader_packages=(orca speech-dispatcher at-spi2-core dbus-x11)
@@ -45,7 +48,7 @@ for word in "$@"; do
     case $word in
         build) wanted+=("${build_packages[@]}") ;;
         run) wanted+=("${build_packages[@]}" "${display_packages[@]}") ;;
-        test | all) wanted+=("${build_packages[@]}" "${display_packages[@]}" "${test_packages[@]}" "${check_packages[@]}" "${screenreader_packages[@]}" "${windows_packages[@]}") ;;
+        test | all) wanted+=("${build_packages[@]}" "${display_packages[@]}" "${test_packages[@]}" "${check_packages[@]}" "${locale_packages[@]}" "${screenreader_packages[@]}" "${windows_packages[@]}") ;;
         windows) wanted+=("${windows_packages[@]}") ;;
         -h | --help) usage; exit 0 ;;
         -*) echo "install-deps.sh: unknown option '$word'" >&2; usage >&2; exit 2 ;;
@@ -57,6 +60,18 @@ is_installed() {
     [[ $(dpkg-query -W -f='${db:Status-Status}' "$1" 2>/dev/null) == installed ]]
 }
 
+# tr_TR.UTF-8, once its package is there.
+generate_test_locale() {
+    if [[ " ${wanted[*]} " != *" locales "* ]] || locale -a 2>/dev/null | grep -qix 'tr_TR\.utf8'; then
+        return 0
+    fi
+    if [[ $(id -u) -ne 0 ]]; then
+        sudo localedef -i tr_TR -f UTF-8 tr_TR.UTF-8
+    else
+        localedef -i tr_TR -f UTF-8 tr_TR.UTF-8
+    fi
+}
+
 missing=()
 for package in "${wanted[@]}"; do
     if ! is_installed "$package" && [[ " ${missing[*]-} " != *" $package "* ]]; then
@@ -66,6 +81,7 @@ done
 
 if [[ ${#missing[@]} -eq 0 ]]; then
     echo "All needed packages are installed."
+    generate_test_locale
     exit 0
 fi
 
@@ -90,3 +106,5 @@ apt=("${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get -y -q -o DPkg::L
 if [[ " ${missing[*]} " == *" tor "* ]] && [[ -d /run/systemd/system ]]; then
     "${as_root[@]}" systemctl disable --now tor.service tor@default.service >/dev/null 2>&1 || true
 fi
+
+generate_test_locale

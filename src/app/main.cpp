@@ -1,6 +1,7 @@
 #include "QtInstallation.h"
 #include "SessionBus.h"
 #include "ui/MainWindow.h"
+#include "ui/SessionEnd.h"
 
 #include <QApplication>
 
@@ -10,6 +11,7 @@ int main(int argc, char* argv[])
     takeQtOnlyFromItsInstallation();
     QApplication application(argc, argv);
     ui::MainWindow window;
+    ui::closeAtSessionEnd(window);
     window.show();
     return application.exec();
 }

@@ -2,6 +2,8 @@
 
 #include "catalogue/Catalogue.h"
 
+#include <optional>
+
 namespace settings {
 
 namespace {
@@ -47,8 +49,8 @@ std::size_t readQuotedItem(std::string_view text, std::size_t at, std::string& i
 }
 
 // Hands each item of a value that may hold quotes, blanks and "|" anywhere
-// to `take`, as a view: only a quoted item is first copied, so a long value
-// costs no allocation per item.
+// to `take`, as a view, with the text it was read from: only a quoted item is
+// first copied, so a long value costs no allocation per item.
 template <typename Take>
 void forEachItem(std::string_view value, Take&& take)
 {
@@ -56,22 +58,36 @@ void forEachItem(std::string_view value, Take&& take)
     std::string quoted;
     std::size_t at = skipBlanks(text, 0);
     while (at < text.size()) {
+        const std::size_t start = at;
         if (text[at] == '"') {
             at = readQuotedItem(text, at, quoted);
-            take(std::string_view(quoted));
+            take(std::string_view(quoted), text.substr(start, at - start));
         } else {
-            const std::size_t end = plainItemEnd(text, at);
-            take(text.substr(at, end - at));
-            at = end;
+            at = plainItemEnd(text, at);
+            take(text.substr(start, at - start), text.substr(start, at - start));
         }
         at = skipBlanks(text, at);
         if (at < text.size() && text[at] == '|') {
             // A trailing "|" still announces an item, an empty one.
             if (at + 1 == text.size())
-                take(std::string_view());
+                take(std::string_view(), std::string_view());
             at = skipBlanks(text, at + 1);
         }
     }
+}
+
+std::optional<std::string_view> entryOf(std::string_view item)
+{
+    if (item.size() != 2)
+        return std::nullopt;
+    return catalogue::entryForCode(item);
+}
+
+// "DE ; mine": from an item that starts with a semicolon on, the value is
+// the user's note, not codes.
+bool startsComment(std::string_view written)
+{
+    return written.starts_with(';');
 }
 
 } // namespace
@@ -79,7 +95,7 @@ void forEachItem(std::string_view value, Take&& take)
 std::vector<std::string> splitExitItems(std::string_view value)
 {
     std::vector<std::string> items;
-    forEachItem(value, [&items](std::string_view item) { items.emplace_back(item); });
+    forEachItem(value, [&items](std::string_view item, std::string_view) { items.emplace_back(item); });
     return items;
 }
 
@@ -88,13 +104,25 @@ std::vector<std::string_view> chosenEntriesFromExit(std::string_view value)
     std::vector<std::string_view> entries;
     // Three characters an item, as written: one allocation for the lot.
     entries.reserve(value.size() / 3 + 1);
-    forEachItem(value, [&entries](std::string_view item) {
-        if (item.size() != 2)
-            return;
-        if (const auto entry = catalogue::entryForCode(item))
+    bool inComment = false;
+    forEachItem(value, [&](std::string_view item, std::string_view written) {
+        inComment = inComment || startsComment(written);
+        if (const auto entry = entryOf(item); entry && !inComment)
             entries.push_back(*entry);
     });
     return entries;
+}
+
+std::vector<std::string> unreadExitItems(std::string_view value)
+{
+    std::vector<std::string> unread;
+    bool inComment = false;
+    forEachItem(value, [&](std::string_view item, std::string_view written) {
+        inComment = inComment || startsComment(written);
+        if (!inComment && !written.empty() && !entryOf(item))
+            unread.emplace_back(written);
+    });
+    return unread;
 }
 
 std::string exitValue(const std::vector<std::string>& chosenEntries)

@@ -50,11 +50,17 @@ bool sameName(std::string_view a, std::string_view b)
         [](char x, char y) { return asciiLower(x) == asciiLower(y); });
 }
 
+// "[name]", or "[name] ; note" as Windows' own profile functions read it.
 std::optional<std::string_view> sectionHeader(std::string_view line)
 {
-    if (line.size() < 2 || line.front() != '[' || line.back() != ']')
+    if (line.size() < 2 || line.front() != '[')
         return std::nullopt;
-    return trim(line.substr(1, line.size() - 2));
+    if (line.back() == ']')
+        return trim(line.substr(1, line.size() - 2));
+    const auto close = line.find(']');
+    if (close == std::string_view::npos || !trimStart(line.substr(close + 1)).starts_with(';'))
+        return std::nullopt;
+    return trim(line.substr(1, close - 1));
 }
 
 // The end that follows `line`, a view into `bytes` as the line reader gave it.
@@ -143,6 +149,15 @@ std::string IniDocument::value(std::string_view section, std::string_view key,
     const std::string& fallback) const
 {
     return value(section, key).value_or(fallback);
+}
+
+std::optional<std::size_t> IniDocument::lineNumber(std::string_view section, std::string_view key) const
+{
+    const auto found = findSection(section);
+    const auto line = found ? findKey(*found, key) : std::nullopt;
+    if (!line)
+        return std::nullopt;
+    return *line + 1;
 }
 
 void IniDocument::setValue(std::string_view section, std::string_view key, std::string_view value)

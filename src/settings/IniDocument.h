@@ -29,6 +29,10 @@ public:
     std::string value(std::string_view section, std::string_view key,
         const std::string& fallback) const;
 
+    // Where that key's line is in the file as read, counted from 1; nullopt
+    // when absent.
+    std::optional<std::size_t> lineNumber(std::string_view section, std::string_view key) const;
+
     // Gives the first key of that name the value on its line, or adds the key
     // after the last key of its section, or the section at the end. A key
     // that holds the value already keeps its line as written.

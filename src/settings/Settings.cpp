@@ -71,6 +71,28 @@ std::optional<platform::Failure> unwritable(std::string_view key, std::string_vi
     return platform::Failure{"the value of " + std::string(key) + " holds " + what + ", which the file cannot keep"};
 }
 
+bool isBlank(char c)
+{
+    return static_cast<unsigned char>(c) <= ' ';
+}
+
+bool quoted(std::string_view value)
+{
+    return value.size() >= 2 && value.front() == '"' && value.back() == '"';
+}
+
+std::string unreadExitNote(const IniDocument& document, std::string_view exit)
+{
+    const auto unread = unreadExitItems(exit);
+    if (unread.empty())
+        return {};
+    std::string note = std::string(kFileName) + " line "
+        + std::to_string(document.lineNumber(kSection, kExitKey).value_or(0)) + ": not read from Exit: ";
+    for (std::size_t i = 0; i < unread.size(); ++i)
+        note += (i > 0 ? ", " : "") + unread[i];
+    return note;
+}
+
 LoadOutcome loadFile(const std::filesystem::path& folder, LoadOutcome outcome)
 {
     // Only a file that is not there means "no settings yet": one we cannot
@@ -88,9 +110,13 @@ LoadOutcome loadFile(const std::filesystem::path& folder, LoadOutcome outcome)
     if (!exit.empty()) {
         outcome.setNodeCount = true;
         outcome.chosenEntries = chosenEntriesFromExit(exit);
+        if (auto note = unreadExitNote(document, exit); !note.empty())
+            outcome.unreadExit = std::move(note);
     }
-    outcome.executable = document.value(kSection, kExecutableKey, outcome.executable);
-    outcome.configuration = document.value(kSection, kConfigurationKey, outcome.configuration);
+    if (const auto executable = document.value(kSection, kExecutableKey))
+        outcome.executable = pathFromValue(*executable);
+    if (const auto configuration = document.value(kSection, kConfigurationKey))
+        outcome.configuration = pathFromValue(*configuration);
     return outcome;
 }
 
@@ -99,14 +125,16 @@ Snapshot snapshotOf(const LoadOutcome& outcome)
 {
     std::vector<std::string> shown(outcome.chosenEntries.begin(), outcome.chosenEntries.end());
     std::sort(shown.begin(), shown.end());
-    return {outcome.message.has_value(), exitValue(shown), outcome.executable, outcome.configuration};
+    return {outcome.message.has_value(), exitValue(shown), outcome.executable, outcome.configuration,
+        outcome.fileFound};
 }
 
 // What we could not read we must not overwrite: it would be lost. The file
-// read is the one written; with no folder yet, the write says so.
+// read is the one written; with none yet, the write creates it.
 struct ReadForSave {
     IniDocument document;
     std::optional<platform::FileToReplace> file;
+    bool found = false;
 };
 
 platform::Expected<ReadForSave> readForSave(const std::filesystem::path& path)
@@ -120,25 +148,27 @@ platform::Expected<ReadForSave> readForSave(const std::filesystem::path& path)
     if (auto failure = notText(file.value().bytes))
         return *failure;
     auto document = IniDocument::parse(file.value().bytes);
-    return ReadForSave{std::move(document), std::move(file.value())};
+    const bool found = file.value().found;
+    return ReadForSave{std::move(document), std::move(file.value()), found};
 }
 
-using Setting = std::pair<std::string_view, std::string_view>; // key, value
+using Setting = std::pair<std::string_view, std::string>; // key, value as written
 
-// After a Load that could not read the file the window showed none of its
-// values: only what the user set since may replace what the file holds.
-std::vector<Setting> settingsToWrite(const Snapshot& atLoad, std::string_view exit, std::string_view executable,
-    std::string_view configuration)
+// Only what the window changed since it loaded may replace what the file
+// holds: another window may have saved since, and what the window could not
+// show it must not erase. A file written from scratch holds all three.
+std::vector<Setting> settingsToWrite(const Snapshot& atLoad, bool all, std::string_view exit,
+    std::string_view executable, std::string_view configuration)
 {
-    const std::tuple<std::string_view, std::string_view, std::string_view> all[] = {
-        {kExitKey, exit, atLoad.exit},
-        {kExecutableKey, executable, atLoad.executable},
-        {kConfigurationKey, configuration, atLoad.configuration},
+    const std::tuple<std::string_view, std::string_view, std::string_view, bool> keys[] = {
+        {kExitKey, exit, atLoad.exit, false},
+        {kExecutableKey, executable, atLoad.executable, true},
+        {kConfigurationKey, configuration, atLoad.configuration, true},
     };
     std::vector<Setting> settings;
-    for (const auto& [key, value, loaded] : all) {
-        if (!atLoad.unread || value != loaded)
-            settings.emplace_back(key, value);
+    for (const auto& [key, value, loaded, isPath] : keys) {
+        if (all || value != loaded)
+            settings.emplace_back(key, isPath ? valueOfPath(value) : std::string(value));
     }
     return settings;
 }
@@ -156,6 +186,9 @@ std::optional<platform::Failure> writeDocument(const std::filesystem::path& path
         return platform::replaceFile(path, bytes);
     return platform::replaceFile(*read.file, [&bytes](platform::ContentWriter& writer) { writer.write(bytes); });
 }
+
+std::optional<std::string> saveSettings(const std::filesystem::path& folder, const Snapshot& atLoad, bool all,
+    const std::vector<std::string>& chosenEntries, const std::string& executable, const std::string& configuration);
 
 } // namespace
 
@@ -175,18 +208,20 @@ LoadOutcome load(const std::filesystem::path& folder, const std::string& current
     return outcome;
 }
 
-std::optional<std::string> save(const std::filesystem::path& folder, const Snapshot& atLoad,
-    const std::vector<std::string>& chosenEntries, const std::string& executable,
-    const std::string& configuration)
+namespace {
+
+std::optional<std::string> saveSettings(const std::filesystem::path& folder, const Snapshot& atLoad, bool all,
+    const std::vector<std::string>& chosenEntries, const std::string& executable, const std::string& configuration)
 {
     const auto path = settingsFile(folder);
     std::string_view action = kCreate;
     try {
         const std::string exit = exitValue(chosenEntries);
-        const auto settings = settingsToWrite(atLoad, exit, executable, configuration);
         auto read = readForSave(path);
         if (!read)
             return message(kCreate, read.failure());
+        const bool fromScratch = !atLoad.fileFound && !read.value().found;
+        const auto settings = settingsToWrite(atLoad, all || fromScratch, exit, executable, configuration);
         if (settings.empty())
             return std::nullopt;
         action = kWrite;
@@ -198,11 +233,39 @@ std::optional<std::string> save(const std::filesystem::path& folder, const Snaps
     }
 }
 
+} // namespace
+
+std::string pathFromValue(std::string_view value)
+{
+    if (quoted(value))
+        value = value.substr(1, value.size() - 2);
+    return std::string(value);
+}
+
+std::string valueOfPath(std::string_view path)
+{
+    if (!path.empty() && (isBlank(path.front()) || isBlank(path.back()) || quoted(path)))
+        return '"' + std::string(path) + '"';
+    return std::string(path);
+}
+
+Snapshot savedSnapshot(const std::vector<std::string>& chosenEntries, const std::string& executable,
+    const std::string& configuration)
+{
+    return {false, exitValue(chosenEntries), executable, configuration, true};
+}
+
+std::optional<std::string> save(const std::filesystem::path& folder, const Snapshot& atLoad,
+    const std::vector<std::string>& chosenEntries, const std::string& executable, const std::string& configuration)
+{
+    return saveSettings(folder, atLoad, false, chosenEntries, executable, configuration);
+}
+
 std::optional<std::string> save(const std::filesystem::path& folder,
     const std::vector<std::string>& chosenEntries, const std::string& executable,
     const std::string& configuration)
 {
-    return save(folder, Snapshot{}, chosenEntries, executable, configuration);
+    return saveSettings(folder, Snapshot{}, true, chosenEntries, executable, configuration);
 }
 
 } // namespace settings

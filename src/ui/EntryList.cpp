@@ -4,6 +4,9 @@
 
 #include <QFocusEvent>
 #include <QMetaObject>
+#include <QMouseEvent>
+#include <QStyle>
+#include <QStyleOptionViewItem>
 #include <QGuiApplication>
 #include <QPalette>
 #include <QStyledItemDelegate>
@@ -155,4 +158,26 @@ void EntryListView::currentChanged(const QModelIndex& current, const QModelIndex
     Announcer* announcer = Announcer::of(window());
     if (announcer && current.isValid())
         announcer->say(current.data().toString());
+}
+
+void EntryListView::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    // Qt turns the check at the first click's release and takes the second
+    // press, the double click, for nothing.
+    QListView::mouseDoubleClickEvent(event);
+    const QPoint point = event->position().toPoint();
+    const QModelIndex index = indexAt(point);
+    if (event->button() != Qt::LeftButton || !index.isValid() || !onCheckBox(index, point))
+        return;
+    const bool checked = index.data(Qt::CheckStateRole).value<Qt::CheckState>() == Qt::Checked;
+    model()->setData(index, checked ? Qt::Unchecked : Qt::Checked, Qt::CheckStateRole);
+}
+
+bool EntryListView::onCheckBox(const QModelIndex& index, const QPoint& point)
+{
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    option.rect = visualRect(index);
+    option.features |= QStyleOptionViewItem::HasCheckIndicator;
+    return style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, this).contains(point);
 }

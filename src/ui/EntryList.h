@@ -48,7 +48,11 @@ protected:
     // Moved while the keyboard is elsewhere (by the filter), the current
     // entry is said, not given the screen reader's focus.
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+    // A double click on a check box is two clicks: it turns the check twice,
+    // as in the native window.
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
 
 private:
+    bool onCheckBox(const QModelIndex& index, const QPoint& point);
     void checksChanged(const QModelIndex& first, const QModelIndex& last, const QList<int>& roles);
 };

@@ -36,23 +36,12 @@ std::string utf8(const QString& text)
     return text.toUtf8().toStdString();
 }
 
-// Filter searches use the casing rules of the locale the program started in;
-// a system that reports none gets US English.
-std::function<std::string(std::string_view)> startupLowering()
-{
-    QLocale locale = QLocale::system();
-    if (locale.language() == QLocale::C)
-        locale = QLocale(QLocale::English, QLocale::UnitedStates);
-    return [locale](std::string_view text) { return utf8(locale.toLower(qText(text))); };
-}
-
 window::Services servicesFor(std::filesystem::path settingsFolder, std::shared_ptr<start::Shell> shell,
     window::BackgroundRunner runInBackground, window::ExitCountsReader readExitCounts)
 {
     window::Services services;
     services.settingsFolder = std::move(settingsFolder);
     services.shell = std::move(shell);
-    services.lower = startupLowering();
     services.runInBackground = std::move(runInBackground);
     services.readExitCounts = std::move(readExitCounts);
     return services;
@@ -242,6 +231,11 @@ void MainWindow::closeEvent(QCloseEvent* event)
 {
     m_form.close();
     event->accept();
+}
+
+void MainWindow::saveSettings()
+{
+    m_form.save();
 }
 
 QLineEdit* MainWindow::field(Field which) const

@@ -40,6 +40,9 @@ public:
     MainWindow();
     ~MainWindow() override;
 
+    // What a close saves, for a session that ends without closing the window.
+    void saveSettings();
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -353,6 +353,12 @@ LRESULT MainWindow::handleMessage(UINT message, WPARAM wParam, LPARAM lParam)
             m_form->close();
         ::DestroyWindow(m_window);
         return 0;
+    case WM_QUERYENDSESSION: return TRUE;
+    case WM_ENDSESSION:
+        // The process may end on return, without a WM_CLOSE: save as at close.
+        if (wParam && m_form)
+            m_form->save();
+        return 0;
     case background::kDoneMessage:
         background::finish(lParam);
         return 0;

@@ -1,11 +1,14 @@
 #include "window/MainForm.h"
 
 #include "window/Layout.h"
+#include "window/SearchFolding.h"
 
 #include "catalogue/Catalogue.h"
 #include "relays/ExitTexts.h"
 #include "settings/Settings.h"
 #include "start/StartCommand.h"
+#include "platform/Failure.h"
+#include "platform/Platform.h"
 
 #include <algorithm>
 #include <exception>
@@ -17,17 +20,11 @@ namespace window {
 namespace {
 
 constexpr std::string_view kNoneChecked = "Select: 0";
+constexpr std::string_view kNoMatch = "No country matches the filter";
 
 char lowerAscii(char c)
 {
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-std::string lowerAscii(std::string_view text)
-{
-    std::string lowered(text);
-    std::transform(lowered.begin(), lowered.end(), lowered.begin(), [](char c) { return lowerAscii(c); });
-    return lowered;
 }
 
 // The lists' order: case-insensitive text. Catalogue entries are ASCII.
@@ -103,8 +100,6 @@ MainForm::MainForm(View& view, Services services)
     , m_exitCounts(m_services.runInBackground, m_services.readExitCounts, m_services.systemGeoip,
           [this] { guarded("Failed to show exit relays: ", [&] { m_view.relayCountsChanged(); }); })
 {
-    if (!m_services.lower)
-        m_services.lower = [](std::string_view text) { return lowerAscii(text); };
 }
 
 MainForm::~MainForm() = default;
@@ -226,19 +221,34 @@ void MainForm::open()
             addChosen(outcome.chosenEntries);
             updateChosenCount();
         }
+        if (outcome.unreadExit)
+            addLogLine(*outcome.unreadExit);
         setFieldText(Field::Executable, std::move(outcome.executable));
         setFieldText(Field::Configuration, std::move(outcome.configuration));
+        if (!outcome.fileFound && m_state->executable.empty() && m_state->configuration.empty())
+            findTorBrowser();
         followTorrc();
     });
 }
 
 void MainForm::close()
 {
+    save();
+}
+
+void MainForm::save()
+{
     guarded("Failed to write Quellmark.ini: ", [&] {
-        const auto message = settings::save(m_services.settingsFolder, m_state->settingsAtLoad,
-            m_state->chosenEntries(), m_state->executable, m_state->configuration);
-        if (message)
+        const auto chosen = m_state->chosenEntries();
+        const auto message = settings::save(m_services.settingsFolder, m_state->settingsAtLoad, chosen,
+            m_state->executable, m_state->configuration);
+        if (message) {
             m_view.showMessage(*message);
+            return;
+        }
+        // The session may end after the window closed, or the other way round:
+        // a second save writes only what changed since this one.
+        m_state->settingsAtLoad = settings::savedSnapshot(chosen, m_state->executable, m_state->configuration);
     });
 }
 
@@ -286,9 +296,52 @@ void MainForm::browse(Field target, const BrowseDefault& place)
         if (chosen.empty())
             return;
         setFieldText(target, std::move(chosen));
-        if (target == Field::Configuration)
-            followTorrc();
+        completeFromTorBrowser(target);
+        followTorrc();
     });
+}
+
+// Only a single Tor Browser is taken: of two, the user knows which is theirs.
+void MainForm::findTorBrowser()
+{
+    std::vector<std::pair<std::filesystem::path, TorBrowserFiles>> found;
+    const auto& given = m_services.torBrowserPlaces;
+    const auto places = given ? *given : usualTorBrowserPlaces(platform::userFolders());
+    for (const auto& place : places) {
+        if (auto files = torBrowserIn(place))
+            found.emplace_back(place, std::move(*files));
+    }
+    if (found.empty())
+        return;
+    if (found.size() > 1) {
+        std::string line = "Tor Browser found in " + std::to_string(found.size()) + " places, none taken:";
+        for (std::size_t i = 0; i < found.size(); ++i)
+            line += (i > 0 ? ", " : " ") + platform::isolated(platform::utf8FromPath(found[i].first));
+        addLogLine(std::move(line));
+        return;
+    }
+    setFieldText(Field::Executable, std::move(found.front().second.executable));
+    setFieldText(Field::Configuration, std::move(found.front().second.configuration));
+    addLogLine("Tor Browser found in " + platform::isolated(platform::utf8FromPath(found.front().first)));
+}
+
+// A file picked inside a Tor Browser names the other one too, when the user
+// has not typed it.
+void MainForm::completeFromTorBrowser(Field chosen)
+{
+    const Field other = chosen == Field::Executable ? Field::Configuration : Field::Executable;
+    if (!m_state->field(other).empty())
+        return;
+    const auto folder = torBrowserHolding(platform::pathFromUtf8(m_state->field(chosen)));
+    const auto files = folder ? torBrowserIn(*folder) : std::nullopt;
+    if (files)
+        setFieldText(other, other == Field::Executable ? files->executable : files->configuration);
+}
+
+void MainForm::addLogLine(std::string line)
+{
+    m_state->log.push_back(std::move(line));
+    m_view.logChanged();
 }
 
 void MainForm::browseExecutable()
@@ -383,16 +436,16 @@ void MainForm::search()
         m_view.catalogueSelectionChanged(std::nullopt);
         return;
     }
-    // Lowered once, at the first search: start-up need not pay for it.
+    // Folded once, at the first search: start-up need not pay for it.
     auto& lowered = m_state->loweredEntries;
     if (lowered.empty()) {
         std::vector<std::string> entries;
         entries.reserve(catalogue::kEntryCount);
         for (const auto text : catalogue::entries())
-            entries.push_back(m_services.lower(text));
+            entries.push_back(foldForSearch(text));
         lowered = std::move(entries);
     }
-    const std::string needle = m_services.lower(filter);
+    const std::string needle = foldForSearch(filter);
     for (std::size_t row = 0; row < lowered.size(); ++row) {
         if (lowered[row].find(needle) != std::string::npos) {
             m_state->catalogueSelection = row;
@@ -400,6 +453,11 @@ void MainForm::search()
             return;
         }
     }
+    // An entry left selected from an earlier search would be taken for a
+    // match, and moved and written by whoever does not look.
+    m_state->catalogueSelection.reset();
+    m_view.catalogueSelectionChanged(std::nullopt);
+    m_view.announce(std::string(kNoMatch));
 }
 
 void MainForm::updateCheckedSummary()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "window/ExitCountsLoader.h"
+#include "window/TorBrowserSearch.h"
 #include "window/View.h"
 
 #include "relays/GeoipLocation.h"
@@ -37,7 +38,8 @@ struct Services {
     std::filesystem::path settingsFolder;
     std::shared_ptr<start::Shell> shell;
     // Lower-cases UTF-8 text by the linguistic casing rules of the locale the
-    // program started in; each view passes its toolkit's.
+    // program started in, for a view's own type-ahead in its lists; the
+    // filter folds text alike in every locale.
     std::function<std::string(std::string_view)> lower;
     BrowseDefault executableBrowse = executableBrowseDefault();
     BrowseDefault configurationBrowse = configurationBrowseDefault();
@@ -46,6 +48,10 @@ struct Services {
     BackgroundRunner runInBackground;
     // Empty: relays::readExitCounts.
     ExitCountsReader readExitCounts;
+    // Where a first start looks for Tor Browser. None: the system's usual
+    // places, asked of it only then (on Windows through shell32, which
+    // every other start need not load).
+    std::optional<std::vector<std::filesystem::path>> torBrowserPlaces;
     // The last place to look for a geoip file.
     std::filesystem::path systemGeoip = relays::systemGeoipFile();
 };
@@ -79,6 +85,9 @@ public:
     void open();
     // Writes the settings as the window goes.
     void close();
+    // Writes what changed since the settings were read or last written: at
+    // close, and when the session ends.
+    void save();
     // A click on an entry's check box (or Space on it).
     void setChecked(List list, std::size_t row, bool checked);
     // The user changed the text of the executable's or torrc's field
@@ -114,6 +123,9 @@ private:
     void addChosen(const std::vector<std::string_view>& entries);
     void uncheckCatalogue();
     void followTorrc();
+    void findTorBrowser();
+    void completeFromTorBrowser(Field chosen);
+    void addLogLine(std::string line);
 
     View& m_view;
     Services m_services;

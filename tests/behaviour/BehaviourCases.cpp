@@ -246,10 +246,17 @@ const Case kCases[] = {
         }},
     {"FilterSelectsTheFirstEntryContainingTheText",
         [](Context& c) {
-            const std::pair<const char*, const char*> cases[] = {{"de", "BD = Bangladesh"},
-                {"ge", "AR = Argentina"}, {"kor", "KP = North Korea"}, {"congo", "CD = Congo"},
-                {" ", "AD = Andorra"}, {"=", "AD = Andorra"}, {"CH", "CH = Switzerland"},
-                {"ch", "CH = Switzerland"}, {"zimbabwe", "ZW = Zimbabwe"}};
+            const std::pair<const char*, const char*> cases[] = {{"de", "BD = Bangladesh"}, {"ge", "AR = Argentina"},
+                {"kor", "KP = North Korea"}, {"congo", "CD = Congo"}, {" ", "AD = Andorra"}, {"=", "AD = Andorra"},
+                {"CH", "CH = Switzerland"}, {"ch", "CH = Switzerland"}, {"zimbabwe", "ZW = Zimbabwe"},
+                // ASCII letters fold alike in every locale, a Turkish one too.
+                {"India", "IN = India"}, {"INDIA", "IN = India"}, {"iran", "IR = Iran"},
+                // Accented letters find the catalogue's plain ones.
+                {"R\u00E9union", "RE = Reunion"},
+                {"Cura\u00E7"
+                 "ao",
+                    "CW = Curacao"},
+                {"\u00C5land", "AX = Aland"}};
             for (const auto& [typed, entry] : cases) {
                 c.window.click("clearChoice");
                 c.window.type("filter", typed);
@@ -259,12 +266,24 @@ const Case kCases[] = {
             EXPECT_TRUE(c.window.checkedEntries("catalogue").empty());
             EXPECT_EQ(c.window.text("checkedSummary"), "Select: 0");
         }},
-    {"FilterWithoutAMatchKeepsTheSelection",
+    {"FilterWithoutAMatchSelectsNothing",
         [](Context& c) {
-            c.window.type("filter", "kor");
-            c.window.type("filter", "xyz");
-            EXPECT_EQ(c.window.text("filter"), "korxyz");
-            EXPECT_EQ(c.window.selectedLeftEntry(), "KP = North Korea");
+            // Each stops matching part-way, after a partial match was selected.
+            for (const char* typed : {"korxyz", "C\u00F4te d'Ivoire", "T\u00FCrkiye"}) {
+                c.window.click("clearChoice");
+                c.window.type("filter", typed);
+                EXPECT_EQ(c.window.text("filter"), typed);
+                EXPECT_EQ(c.window.selectedLeftEntry(), "") << typed;
+            }
+        }},
+    {"DoubleClickOnACheckBoxTurnsItTwice",
+        [](Context& c) {
+            c.window.doubleClickCheck("catalogue", "DE = Germany");
+            EXPECT_TRUE(c.window.checkedEntries("catalogue").empty());
+            EXPECT_EQ(c.window.text("checkedSummary"), "Select: 0");
+            c.window.clickCheck("catalogue", "DE = Germany");
+            c.window.doubleClickCheck("catalogue", "DE = Germany");
+            EXPECT_EQ(c.window.checkedEntries("catalogue"), Strings{"DE = Germany"});
         }},
     {"DeletingTheLastFilterCharacterClearsTheSelection",
         [](Context& c) {
@@ -474,6 +493,72 @@ TEST(BehaviourValues, UntouchedValuesAreWrittenBackByteForByte)
     window->type("filter", "nl");
     window->close();
     EXPECT_EQ(hex(readBytes(ini)), hex(file));
+}
+
+// Two windows on one file: the one that changed nothing takes nothing back.
+TEST(BehaviourSettings, TwoWindowsWriteOnlyWhatEachChanged)
+{
+    testing_support::TempDir dir;
+    const auto ini = dir / "Quellmark.ini";
+    writeBytes(ini, "[Quellmark]\r\nExit=DE\r\nExec=/x/browser\r\nConf=/x/torrc\r\n");
+    auto first = makeDriver();
+    auto second = makeDriver();
+    first->open(dir.path());
+    second->open(dir.path());
+    first->clickCheck("catalogue", "AR = Argentina");
+    first->click("addChecked");
+    first->close();
+    second->close();
+    EXPECT_EQ(readBytes(ini), "[Quellmark]\r\nExit=AR|DE\r\nExec=/x/browser\r\nConf=/x/torrc\r\n");
+}
+
+// Log-off or shut-down with the window open saves as a close does.
+TEST(BehaviourSettings, SessionEndSavesTheChoices)
+{
+    testing_support::TempDir dir;
+    const auto ini = dir / "Quellmark.ini";
+    writeBytes(ini, "[Quellmark]\r\nExit=DE\r\n");
+    auto window = makeDriver();
+    window->open(dir.path());
+    window->clickCheck("catalogue", "AR = Argentina");
+    window->click("addChecked");
+    window->endSession();
+    EXPECT_EQ(readBytes(ini), "[Quellmark]\r\nExit=AR|DE\r\n");
+    window->close();
+    EXPECT_EQ(readBytes(ini), "[Quellmark]\r\nExit=AR|DE\r\n");
+    EXPECT_TRUE(window->takeMessages().empty());
+}
+
+// What the user wrote by hand is theirs: shown where the window can, named
+// in the log where it cannot, and left byte for byte by a close.
+TEST(BehaviourSettings, HandWrittenFilesAreKeptByteForByte)
+{
+    struct Case {
+        const char* fixture;
+        Strings chosen;
+        Strings log;
+    };
+    const Case cases[] = {
+        {"settings/hand-written-header-comment.ini", {"DE = Germany"}, {}},
+        {"settings/hand-written-comment-after-value.ini", {"DE = Germany"}, {}},
+        {"settings/hand-written-lower-case.ini", {}, {"Quellmark.ini line 2: not read from Exit: de, nl"}},
+        {"settings/hand-written-quoted.ini", {"SE = Sweden"},
+            {"Quellmark.ini line 3: not read from Exit: \"DE|NL\", xx"}},
+    };
+    for (const auto& c : cases) {
+        testing_support::TempDir dir;
+        const auto ini = dir / "Quellmark.ini";
+        const auto bytes = testing_support::fixture(c.fixture);
+        writeBytes(ini, bytes);
+        auto window = makeDriver();
+        window->open(dir.path());
+        EXPECT_EQ(window->entries("chosen"), c.chosen) << c.fixture;
+        EXPECT_EQ(window->logLines(), c.log) << c.fixture;
+        window->type("filter", "nl");
+        window->close();
+        EXPECT_EQ(hex(readBytes(ini)), hex(bytes)) << c.fixture;
+        EXPECT_TRUE(window->takeMessages().empty()) << c.fixture;
+    }
 }
 
 // A settings file that cannot be read is reported, and kept as it is even

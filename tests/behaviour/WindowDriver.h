@@ -27,6 +27,12 @@ public:
     virtual void clickEntry(std::string_view list, std::string_view entry) = 0;
     // A click on the check box of the entry with this text.
     virtual void clickCheck(std::string_view list, std::string_view entry) = 0;
+    // A double click there, as the system delivers one: two presses and
+    // releases, the second press marked as a double click.
+    virtual void doubleClickCheck(std::string_view list, std::string_view entry) = 0;
+    // The desktop session ends with the window open: log-off or shut-down
+    // (Windows: WM_QUERYENDSESSION and WM_ENDSESSION; Linux: SIGTERM).
+    virtual void endSession() = 0;
     // Characters typed one by one into the edit, which gets focus first.
     virtual void type(std::string_view edit, std::string_view text) = 0;
     virtual void pressEnter(std::string_view edit) = 0;

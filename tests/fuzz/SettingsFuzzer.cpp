@@ -81,21 +81,26 @@ void checkLoadSaveLoad(const std::string& bytes, const IniDocument& document)
     const auto exit = document.value(kSection, "Exit", {});
     check(loaded.setNodeCount == !exit.empty(), "the node count is set for a non-empty Exit");
     check(loaded.chosenEntries == settings::chosenEntriesFromExit(exit), "Load takes the entries Exit names");
-    check(loaded.executable == document.value(kSection, "Exec", "/current/browser"), "Load takes Exec");
-    check(loaded.configuration == document.value(kSection, "Conf", "/current/torrc"), "Load takes Conf");
+    const auto path = [&](std::string_view key, const std::string& fallback) {
+        const auto value = document.value(kSection, key);
+        return value ? settings::pathFromValue(*value) : fallback;
+    };
+    check(loaded.executable == path("Exec", "/current/browser"), "Load takes Exec");
+    check(loaded.configuration == path("Conf", "/current/torrc"), "Load takes Conf");
 
     const auto chosen = testing_support::strings(loaded.chosenEntries);
     check(!settings::save(dir.path(), chosen, loaded.executable, loaded.configuration),
         "a writable file is saved");
     IniDocument expected = document;
     expected.setValue(kSection, "Exit", settings::exitValue(chosen));
-    expected.setValue(kSection, "Exec", loaded.executable);
-    expected.setValue(kSection, "Conf", loaded.configuration);
+    expected.setValue(kSection, "Exec", settings::valueOfPath(loaded.executable));
+    expected.setValue(kSection, "Conf", settings::valueOfPath(loaded.configuration));
     const std::string saved = testing_support::readBytes(file);
     check(saved == expected.serialize(), "Save keeps every other section and key");
     check(dir.listing() == "Quellmark.ini", "no temporary file is left");
     const bool valuesStand = document.value(kSection, "Exit") == settings::exitValue(chosen)
-        && document.value(kSection, "Exec") && document.value(kSection, "Conf");
+        && document.value(kSection, "Exec") == settings::valueOfPath(loaded.executable)
+        && document.value(kSection, "Conf") == settings::valueOfPath(loaded.configuration);
     if (valuesStand)
         check(saved == bytes, "a Save that changes no value leaves the file byte for byte");
 

@@ -258,7 +258,8 @@ steps=(
     "Tab Tab Tab        | once $browser"
     "Tab Tab            | once $torrc; quiet Text unselected"
     "Tab Tab            | say ^Start; quiet Text unselected"
-    "Return             | say Nodes: \\{AD\\},\\{ZW\\}\\.?$; braille ^Nodes: \\{AD\\},\\{ZW\\}$; started"
+    # No Tor program sits beside this torrc, and the log says so too.
+    "Return             | say Nodes: \\{AD\\},\\{ZW\\}\\. Not checked by Tor: no Tor program beside torrc\\.?$; braille ^Nodes: \\{AD\\},\\{ZW\\}\\. Not checked by Tor: no Tor program beside torrc$; started"
     "shell:rm -- $torrc | "
     "space              | say Failed to read torrc"
     "Escape             | "

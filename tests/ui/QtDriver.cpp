@@ -3,6 +3,7 @@
 
 #include "ExitCountGate.h"
 #include "start/StartCommand.h"
+#include "ui/SessionEnd.h"
 
 #include <QAbstractItemView>
 #include <QAccessible>
@@ -16,6 +17,7 @@
 #include <QStyle>
 #include <QTest>
 #include <QToolTip>
+#include <QWindow>
 #include <QtGui/private/qguiapplication_p.h>
 #include <qpa/qplatformaccessibility.h>
 #include <qpa/qplatformintegration.h>
@@ -23,6 +25,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <stdexcept>
 
 namespace {
@@ -102,25 +105,61 @@ void QtDriver::clickEntry(std::string_view list, std::string_view entry)
     QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, view->visualRect(index).center());
 }
 
+namespace {
+
+// The middle of the entry's check box, which sits at the start of the row,
+// indented by the item margin.
+QPoint checkBoxOf(QAbstractItemView* view, const QModelIndex& index)
+{
+    view->scrollTo(index);
+    const QRect row = view->visualRect(index);
+    const int indicator = view->style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, view);
+    const int margin = view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1;
+    return {row.left() + margin + indicator / 2, row.center().y()};
+}
+
+} // namespace
+
 void QtDriver::clickCheck(std::string_view list, std::string_view entry)
 {
     auto* view = find<QAbstractItemView>(list);
     const QModelIndex index = indexOf(view, entry);
     ASSERT_TRUE(index.isValid()) << entry;
-    view->scrollTo(index);
-    const QRect row = view->visualRect(index);
-    // The check box sits at the start of the row, indented by the item margin.
-    const int indicator = view->style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, view);
-    const int margin = view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1;
-    const QPoint point(row.left() + margin + indicator / 2, row.center().y());
-    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, point);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, checkBoxOf(view, index));
+}
+
+void QtDriver::doubleClickCheck(std::string_view list, std::string_view entry)
+{
+    auto* view = find<QAbstractItemView>(list);
+    const QModelIndex index = indexOf(view, entry);
+    ASSERT_TRUE(index.isValid()) << entry;
+    const QPoint point = checkBoxOf(view, index);
+    // Through the window, as the system delivers it: Qt itself makes the
+    // second press a double click.
+    QWindow* window = m_form->windowHandle();
+    QTest::mouseDClick(window, Qt::LeftButton, Qt::NoModifier, view->viewport()->mapTo(m_form.get(), point));
+    QCoreApplication::processEvents();
+}
+
+void QtDriver::endSession()
+{
+    ui::closeAtSessionEnd(*m_form);
+    ASSERT_EQ(::raise(SIGTERM), 0);
+    EXPECT_TRUE(QTest::qWaitFor([this] { return !m_form->isVisible(); })) << "the window stayed open";
 }
 
 void QtDriver::type(std::string_view edit, std::string_view text)
 {
     auto* box = focused<QLineEdit>(edit);
     box->end(false);
-    QTest::keyClicks(box, qText(text));
+    // A letter no key of the test's keyboard has comes as an input method
+    // gives it: a key event with the text alone.
+    for (const QChar character : qText(text)) {
+        if (character.unicode() < 0x80)
+            QTest::keyClick(box, static_cast<char>(character.unicode()));
+        else
+            QTest::sendKeyEvent(QTest::Click, box, Qt::Key_unknown, QString(character), Qt::NoModifier);
+    }
 }
 
 void QtDriver::pressEnter(std::string_view edit)
@@ -351,7 +390,9 @@ QtDriver::~QtDriver()
 
 void QtDriver::listen()
 {
-    if (m_listening)
+    // One driver listens at a time: a second window open beside the first
+    // hears nothing, rather than feeding the first's handler to itself.
+    if (m_listening || announced)
         return;
     // Qt tells assistive technology nothing until it is switched on, and off
     // screen only the platform's private interface can do that.

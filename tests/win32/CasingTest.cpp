@@ -1,5 +1,6 @@
-// The filter lower-cases by the linguistic rules of the user's locale, fixed
-// when the program starts.
+// The lists' type-ahead lower-cases by the linguistic rules of the user's
+// locale, fixed when the program starts; the filter folds ASCII alike in
+// every locale.
 
 #include "NativeWindow.h"
 
@@ -32,28 +33,21 @@ TEST(LocaleCasing, FollowsTheRulesOfTheGivenLocale)
 
 class Casing : public NativeWindow {};
 
-// Run once in the test prefix's own locale and once with LC_ALL=tr_TR.UTF-8.
-TEST_F(Casing, FilterFollowsTheUsersLocale)
+// Run once in the test prefix's own locale and once with LC_ALL=tr_TR.UTF-8,
+// where "I" lowers to a dotless "ı": the catalogue's ASCII must not.
+TEST_F(Casing, FilterFoldsAsciiAlikeInEveryLocale)
 {
     const char* expected = std::getenv("QUELLMARK_EXPECTED_LOCALE");
     const std::wstring locale = win32::startupLocaleName();
     if (expected) {
         ASSERT_EQ(win32::utf8(locale), expected);
     }
-    const bool turkish = locale == L"tr-TR";
-
     createWindow();
-    w.type("filter", "FIJI");
-    // In Turkish "I" lowers to dotless "ı": "FIJI" is "fıjı", which Fiji
-    // ("fj = fiji") does not hold; the search stays where "FI" ("fı") found
-    // Finland, whose code lowers the same way.
-    if (turkish)
-        EXPECT_EQ(w.selectedLeftEntry(), "FI = Finland");
-    else
-        EXPECT_EQ(w.selectedLeftEntry(), "FJ = Fiji");
-    w.click("clearChoice");
-    w.type("filter", "fiji");
-    EXPECT_EQ(w.selectedLeftEntry(), "FJ = Fiji");
+    for (const char* typed : {"FIJI", "fiji", "Fiji"}) {
+        w.click("clearChoice");
+        w.type("filter", typed);
+        EXPECT_EQ(w.selectedLeftEntry(), "FJ = Fiji") << typed;
+    }
 }
 
 } // namespace

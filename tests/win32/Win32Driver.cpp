@@ -191,6 +191,35 @@ void Win32Driver::clickCheck(std::string_view list, std::string_view entry)
     clickRow(list, entry, LVHT_ONITEMSTATEICON);
 }
 
+void Win32Driver::doubleClickCheck(std::string_view list, std::string_view entry)
+{
+    HWND box = control(list);
+    const int row = rowOf(list, entry);
+    ListView_EnsureVisible(box, row, FALSE);
+    const auto point = pointOn(box, row, LVHT_ONITEMSTATEICON);
+    if (!point)
+        throw std::runtime_error("cannot find where to click on " + std::string(entry));
+    const LPARAM at = MAKELPARAM(point->x, point->y);
+    post(box, WM_LBUTTONDOWN, MK_LBUTTON, at);
+    post(box, WM_LBUTTONUP, 0, at);
+    post(box, WM_LBUTTONDBLCLK, MK_LBUTTON, at);
+    post(box, WM_LBUTTONUP, 0, at);
+    pump();
+}
+
+// What Windows sends every top-level window at log-off or shut-down; after
+// WM_ENDSESSION the process may end without any WM_CLOSE. (Wine's own
+// `wineboot --end-session` goes on to close the window, which would save it
+// anyway: it cannot show a window that saves only at close.)
+void Win32Driver::endSession()
+{
+    HWND window = m_window->handle();
+    EXPECT_EQ(::SendMessageW(window, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF), TRUE);
+    ::SendMessageW(window, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF);
+    pump();
+    EXPECT_TRUE(m_window->isOpen()) << "the session's end is not a close";
+}
+
 void Win32Driver::spaceOn(std::string_view list, std::string_view entry)
 {
     clickRow(list, entry, LVHT_ONITEMLABEL);

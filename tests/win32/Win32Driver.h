@@ -47,6 +47,8 @@ public:
     void click(std::string_view button) override;
     void clickEntry(std::string_view list, std::string_view entry) override { clickRow(list, entry, LVHT_ONITEMLABEL); }
     void clickCheck(std::string_view list, std::string_view entry) override;
+    void doubleClickCheck(std::string_view list, std::string_view entry) override;
+    void endSession() override;
     void type(std::string_view edit, std::string_view text) override;
     void pressEnter(std::string_view edit) override { press(edit, VK_RETURN); }
     void pressBackspace(std::string_view edit) override;

@@ -33,6 +33,22 @@ TEST_F(Filter, SelectsTheFirstEntryContainingTheTextInAnyCase)
         {"CH", "CH = Switzerland"},
         {"ch", "CH = Switzerland"},
         {"zimbabwe", "ZW = Zimbabwe"},
+        // Folded alike in every locale, accents as the catalogue's plain letters.
+        {"India", "IN = India"},
+        {"INDIA", "IN = India"},
+        {"iran", "IR = Iran"},
+        {"\xC4\xB0ndia", "IN = India"},
+        {"R\xC3\xA9union", "RE = Reunion"},
+        {"RE\xCC\x81UNION", "RE = Reunion"},
+        {"Cura\xC3\xA7"
+         "ao",
+            "CW = Curacao"},
+        {"\xC3\x85"
+         "land",
+            "AX = Aland"},
+        {"\xC3\xA5"
+         "LAND",
+            "AX = Aland"},
     };
     for (const auto& c : cases) {
         form->clearChoice();
@@ -45,15 +61,19 @@ TEST_F(Filter, SelectsTheFirstEntryContainingTheTextInAnyCase)
     EXPECT_EQ(form->summaryText(window::Summary::Checked), "Select: 0");
 }
 
-TEST_F(Filter, NoMatchKeepsTheSelectionAndAnEmptyFilterClearsIt)
+// A partial match typed on the way is no match of the whole text.
+TEST_F(Filter, NoMatchSelectsNothingAndSaysSo)
 {
-    type("kor");
-    view.take();
-    type("xyz");
-    EXPECT_EQ(form->fieldText(Field::Filter), "korxyz");
-    EXPECT_EQ(selected(), "KP = North Korea");
-    EXPECT_TRUE(view.take().empty());
-
+    for (const std::string typed : {"xyz", "C\xC3\xB4te d'Ivoire", "T\xC3\xBCrkiye"}) {
+        form->clearChoice();
+        type(typed);
+        view.take();
+        view.announcements.clear();
+        form->searchAgain();
+        EXPECT_EQ(selected(), "none") << typed;
+        EXPECT_EQ(view.take(), std::vector<std::string>{"selection none"}) << typed;
+        EXPECT_EQ(view.announcements, std::vector<std::string>{"No country matches the filter"}) << typed;
+    }
     form->filterTyped("");
     EXPECT_EQ(selected(), "none");
     EXPECT_EQ(view.take(), std::vector<std::string>{"selection none"});
@@ -65,28 +85,6 @@ TEST_F(Filter, SearchAgainSelectsTheFirstMatchOnceMore)
     view.take();
     form->searchAgain();
     EXPECT_EQ(view.take(), std::vector<std::string>{"selection BD = Bangladesh"});
-}
-
-// Each view lowers by its own locale's rules; the layer uses that alone.
-TEST_F(Filter, LowersBothSidesWithTheViewsCasing)
-{
-    std::vector<std::string> lowered;
-    auto with = services();
-    // Turkish casing: capital I lowers to a dotless i (U+0131).
-    with.lower = [&lowered](std::string_view text) {
-        std::string out;
-        for (const char c : text)
-            out += c == 'I' ? std::string("\xC4\xB1") : std::string(1, c >= 'A' && c <= 'Z' ? char(c + 32) : c);
-        lowered.emplace_back(text);
-        return out;
-    };
-    open(with);
-    form->filterTyped("FIJI");
-    EXPECT_EQ(selected(), "none") << "fiji is not fıjı";
-    EXPECT_EQ(lowered.back(), "FIJI");
-    form->filterTyped("fiji");
-    EXPECT_EQ(lowered.size(), 248u + 2u) << "entries are lowered once, the filter at each search";
-    EXPECT_EQ(selected(), "FJ = Fiji");
 }
 
 } // namespace

@@ -11,6 +11,7 @@ window::Services LayerFixture::services() const
     with.shell = shell;
     with.executableBrowse = {"/browse/Browser", "browser-name"};
     with.configurationBrowse = {"/browse/Tor", "torrc"};
+    with.torBrowserPlaces.emplace(); // never this machine's own
     return with;
 }
 

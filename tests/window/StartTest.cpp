@@ -185,15 +185,6 @@ TEST_F(Start, AFailureInsideAHandlerIsShownAndTheWindowKeepsItsState)
         EXPECT_TRUE(form->logLines().empty()) << c.name;
         EXPECT_TRUE(viewShowsTheLayer()) << c.name;
     }
-
-    auto with = services();
-    with.lower = [](std::string_view) -> std::string { throw std::bad_alloc(); };
-    open(with);
-    view.messages.clear();
-    EXPECT_NO_THROW(type(Field::Filter, "de"));
-    EXPECT_EQ(view.messages, Strings{"Failed to search: out of memory"});
-    EXPECT_EQ(selected(), "none");
-    EXPECT_TRUE(viewShowsTheLayer());
 }
 
 TEST_F(Start, ChoicesAndPathsSurviveAClose)

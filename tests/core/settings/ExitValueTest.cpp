@@ -52,7 +52,25 @@ INSTANTIATE_TEST_SUITE_P(Values, ExitItems, testing::Values(
 TEST(ExitEntries, AreKnownTwoCharacterCodesInOrderWithRepeats)
 {
     const std::vector<std::string_view> expected = {"SE = Sweden", "DE = Germany", "DE = Germany"};
-    EXPECT_EQ(settings::chosenEntriesFromExit("SE|XX|D|DEU|de|\"DE\" DE|"), expected);
+    EXPECT_EQ(settings::chosenEntriesFromExit("SE|XX|D|DEU|de|\"DE\" DE| ; NL"), expected);
+}
+
+TEST(ExitEntries, UnreadItemsAreNamedAsWritten)
+{
+    struct Case {
+        std::string_view value;
+        std::vector<std::string> unread;
+    };
+    const Case cases[] = {
+        {"DE|NL", {}},
+        {"de|nl", {"de", "nl"}},
+        {"\"DE|NL\"", {"\"DE|NL\""}},
+        {"\"DE\" XX||D DEU", {"XX", "D", "DEU"}},
+        {"DE ; germany, nl", {}},
+        {"DE; x", {"DE;", "x"}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(settings::unreadExitItems(c.value), c.unread) << c.value;
 }
 
 TEST(ExitValue, JoinsCodesWithBars)

@@ -8,6 +8,12 @@
 
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
+#include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -170,14 +176,137 @@ TEST_P(SettingsRewrite, ChangesOnlyTheLinesOfItsKeys)
 
 // A file without the [Quellmark] line, as a user who types the README's
 // example may leave it, reads as no settings; its lines are kept all the same.
-INSTANTIATE_TEST_SUITE_P(Fixtures, SettingsRewrite, testing::Values(
-    RewriteCase{"OtherSectionsAndLinesBeforeTheFirstKept", "settings/rewrite-before.ini",
-        "settings/rewrite-after.ini", kGermanyAndNetherlands, "/x/firefox", "/x/torrc"},
-    RewriteCase{"CommentsAndBlankLinesKept", "settings/commented-before.ini", "settings/commented-after.ini",
-        kGermanyAndNetherlands, "/x/firefox", "/x/torrc"},
-    RewriteCase{"KeysWithoutTheirSectionKept", "settings/no-section-before.ini", "settings/no-section-after.ini",
-        {}, "", ""}),
+INSTANTIATE_TEST_SUITE_P(Fixtures, SettingsRewrite,
+    testing::Values(RewriteCase{"OtherSectionsAndLinesBeforeTheFirstKept", "settings/rewrite-before.ini",
+                        "settings/rewrite-after.ini", kGermanyAndNetherlands, "/x/firefox", "/x/torrc"},
+        RewriteCase{"CommentsAndBlankLinesKept", "settings/commented-before.ini", "settings/commented-after.ini",
+            kGermanyAndNetherlands, "/x/firefox", "/x/torrc"},
+        RewriteCase{"KeysWithoutTheirSectionKept", "settings/no-section-before.ini", "settings/no-section-before.ini",
+            {}, "", ""}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The inode on POSIX: a file put in place of another has a new one.
+std::uintmax_t fileIdentity(const std::filesystem::path& path)
+{
+#ifdef _WIN32
+    (void)path;
+    return 0;
+#else
+    struct stat status {};
+    EXPECT_EQ(::stat(path.c_str(), &status), 0);
+    return status.st_ino;
+#endif
+}
+
+struct HandWrittenCase {
+    std::string_view name;
+    std::string_view fixture;
+    std::vector<std::string> entries;
+    std::string executable;
+    std::optional<std::string> unreadExit;
+};
+
+class SettingsHandWritten : public testing::TestWithParam<HandWrittenCase> {};
+
+// What the window cannot show is named in the log, and with nothing changed
+// the file is not even replaced: same bytes, same file, same time.
+TEST_P(SettingsHandWritten, ShowsWhatItCanAndLeavesTheFileAlone)
+{
+    const auto& param = GetParam();
+    const TempDir folder;
+    const auto ini = folder / "Quellmark.ini";
+    const auto bytes = fixture(param.fixture);
+    writeBytes(ini, bytes);
+    // An hour back: a file replaced within the clock's step would look the same.
+    const auto written = std::filesystem::last_write_time(ini) - std::chrono::hours(1);
+    std::filesystem::last_write_time(ini, written);
+    const auto identity = fileIdentity(ini);
+
+    const auto loaded = loadFrom(folder);
+    EXPECT_FALSE(loaded.message.has_value()) << *loaded.message;
+    EXPECT_EQ(testing_support::strings(loaded.chosenEntries), param.entries);
+    EXPECT_EQ(loaded.executable, param.executable);
+    EXPECT_EQ(loaded.configuration, "/x/torrc");
+    EXPECT_EQ(loaded.unreadExit, param.unreadExit);
+
+    EXPECT_EQ(settings::save(folder.path(), loaded.snapshot, testing_support::strings(loaded.chosenEntries),
+                  loaded.executable, loaded.configuration),
+        std::nullopt);
+    EXPECT_EQ(hex(readBytes(ini)), hex(bytes));
+    EXPECT_EQ(fileIdentity(ini), identity);
+    EXPECT_EQ(std::filesystem::last_write_time(ini), written);
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, SettingsHandWritten,
+    testing::Values(HandWrittenCase{"CommentAfterTheHeader", "settings/hand-written-header-comment.ini",
+                        {"DE = Germany"}, "/x/firefox", std::nullopt},
+        HandWrittenCase{"CommentAfterTheValue", "settings/hand-written-comment-after-value.ini", {"DE = Germany"},
+            "/x/firefox", std::nullopt},
+        HandWrittenCase{"LowerCaseCodes", "settings/hand-written-lower-case.ini", {}, "/x/firefox",
+            "Quellmark.ini line 2: not read from Exit: de, nl"},
+        HandWrittenCase{"QuotedCodes", "settings/hand-written-quoted.ini", {"SE = Sweden"}, kCurrentExecutable,
+            "Quellmark.ini line 3: not read from Exit: \"DE|NL\", xx"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SettingsHandWritten, ChangedValueTakesItsLineInTheCommentedSection)
+{
+    const TempDir folder;
+    writeBytes(folder / "Quellmark.ini", fixture("settings/hand-written-header-comment.ini"));
+    const auto loaded = loadFrom(folder);
+    EXPECT_EQ(settings::save(folder.path(), loaded.snapshot, {"AR = Argentina", "DE = Germany"}, loaded.executable,
+                  loaded.configuration),
+        std::nullopt);
+    EXPECT_EQ(hex(readBytes(folder / "Quellmark.ini")), hex(fixture("settings/hand-written-header-comment-AR.ini")));
+}
+
+// Two windows on one file: what one saved, the other keeps unless it
+// changed that value itself.
+TEST(SettingsTwoWindows, EachWritesOnlyWhatItChanged)
+{
+    const TempDir folder;
+    const auto ini = folder / "Quellmark.ini";
+    writeBytes(ini, "[Quellmark]\r\nExit=DE\r\nExec=/x/firefox\r\nConf=/x/torrc\r\n");
+    const auto first = loadFrom(folder);
+    const auto second = loadFrom(folder);
+
+    ASSERT_EQ(settings::save(folder.path(), first.snapshot, {"AR = Argentina", "DE = Germany"}, "/x/firefox",
+                  "/x/torrc"),
+        std::nullopt);
+    ASSERT_EQ(settings::save(folder.path(), second.snapshot, {"DE = Germany"}, "/y/browser", "/x/torrc"), std::nullopt);
+    EXPECT_EQ(readBytes(ini), "[Quellmark]\r\nExit=AR|DE\r\nExec=/y/browser\r\nConf=/x/torrc\r\n");
+
+    // A second save from the same window compares with the first one's.
+    const auto saved = settings::savedSnapshot({"DE = Germany"}, "/y/browser", "/x/torrc");
+    writeBytes(ini, "[Quellmark]\r\nExit=SE\r\nExec=/y/browser\r\nConf=/x/torrc\r\n");
+    ASSERT_EQ(settings::save(folder.path(), saved, {"DE = Germany"}, "/y/browser", "/x/torrc"), std::nullopt);
+    EXPECT_EQ(readBytes(ini), "[Quellmark]\r\nExit=SE\r\nExec=/y/browser\r\nConf=/x/torrc\r\n");
+}
+
+// Reading trims blanks around a value: a path that has them is quoted.
+TEST(SettingsPaths, KeepTheirBlanksAndQuotesThroughSaveAndLoad)
+{
+    struct Case {
+        std::string path;
+        std::string line;
+    };
+    const Case cases[] = {
+        {"/x/tor browser/start ", "Exec=\"/x/tor browser/start \""},
+        {" C:\\Tor Browser\\firefox.exe", "Exec=\" C:\\Tor Browser\\firefox.exe\""},
+        {"\"/x/quoted\"", "Exec=\"\"/x/quoted\"\""},
+        {"/x/fire fox", "Exec=/x/fire fox"},
+        {"\"", "Exec=\""},
+    };
+    for (const auto& c : cases) {
+        const TempDir folder;
+        ASSERT_EQ(settings::save(folder.path(), {}, c.path, "/x/torrc"), std::nullopt);
+        EXPECT_NE(readBytes(folder / "Quellmark.ini").find("\r\n" + c.line + "\r\n"), std::string::npos) << c.path;
+        EXPECT_EQ(loadFrom(folder).executable, c.path);
+    }
+    // As Windows' own profile functions read a hand-written one.
+    const TempDir folder;
+    writeBytes(folder / "Quellmark.ini", "[Quellmark]\nConf=\"C:\\Tor Browser\\torrc\"\n");
+    EXPECT_EQ(loadFrom(folder).configuration, "C:\\Tor Browser\\torrc");
+}
 
 TEST(SettingsRewriteValues, NoChoicesSavesAnEmptyExit)
 {
