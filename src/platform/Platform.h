@@ -91,6 +91,9 @@ std::filesystem::path linkTarget(const std::filesystem::path& path);
 // nothing when it cannot be listed.
 std::vector<std::filesystem::path> regularFilesIn(const std::filesystem::path& folder);
 bool isFolder(const std::filesystem::path& path);
+// Removes a file of our own, such as a scratch copy; whether it was there
+// is of no interest.
+void removeFile(const std::filesystem::path& path);
 
 // The folder holding the running executable.
 std::filesystem::path executableFolder();

@@ -97,6 +97,11 @@ bool isFolder(const fs::path& path)
     return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
+void removeFile(const fs::path& path)
+{
+    ::unlink(path.c_str());
+}
+
 fs::path executableFolder()
 {
     std::error_code error;

@@ -102,6 +102,11 @@ bool isFolder(const fs::path& path)
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
+void removeFile(const fs::path& path)
+{
+    ::DeleteFileW(files::systemName(path).c_str());
+}
+
 fs::path executableFolder()
 {
     // Paths may be longer than MAX_PATH; a full buffer means it was cut off.

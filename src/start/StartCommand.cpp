@@ -51,8 +51,7 @@ platform::Expected<std::vector<start::TorOption>> askTor(const TorBrowserLayout&
     if (auto failure = platform::replaceFile(temporary, serializeTorrc(edited)))
         return *failure;
     auto reading = checkWithTor(layout, torrcPath, temporary, value);
-    std::error_code ignored;
-    std::filesystem::remove(temporary, ignored);
+    platform::removeFile(temporary);
     return reading;
 }
 

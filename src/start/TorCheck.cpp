@@ -23,13 +23,14 @@ platform::ProgramRun torRun(const torrc::TorBrowserLayout& layout, std::vector<s
     const fs::path& file)
 {
     const auto data = platform::regularFilesIn(layout.dataFolder);
-    const auto absolute = [](const fs::path& path) { return platform::utf8FromPath(fs::absolute(path)); };
+    // Start takes only a full torrc path, so every path here is full too.
+    const auto argument = [](const fs::path& path) { return platform::utf8FromPath(path); };
     arguments.insert(arguments.end(),
-        {"--defaults-torrc", absolute(layout.defaults), "-f", absolute(file), "DataDirectory",
-            absolute(layout.dataFolder)});
+        {"--defaults-torrc", argument(layout.defaults), "-f", argument(file), "DataDirectory",
+            argument(layout.dataFolder)});
     for (const auto& [option, name] : {std::pair{"GeoIPFile", "geoip"}, std::pair{"GeoIPv6File", "geoip6"}}) {
         if (holds(data, layout.dataFolder / name))
-            arguments.insert(arguments.end(), {option, absolute(layout.dataFolder / name)});
+            arguments.insert(arguments.end(), {option, argument(layout.dataFolder / name)});
     }
     arguments.insert(arguments.end(), {"DisableNetwork", "1"});
     platform::ProgramRun run;

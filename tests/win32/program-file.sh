@@ -6,8 +6,9 @@ program=$2
 size=$(wc -c <"$program") || exit 1
 echo "size: $size bytes"
 status=0
-if [ "$size" -ge 1048576 ]; then
-    echo "larger than 1 MiB" >&2
+# Room for Tor's check and the stack protector, and still one small file.
+if [ "$size" -ge 1310720 ]; then
+    echo "larger than 1.25 MiB" >&2
     status=1
 fi
 # An objdump that fails, or reads no import table, would pass every check below.
@@ -20,7 +21,8 @@ fi
 for dll in $dlls; do
     echo "imports: $dll"
     case $(echo "$dll" | tr '[:upper:]' '[:lower:]') in
-        kernel32.dll | user32.dll | gdi32.dll | comctl32.dll | comdlg32.dll | shell32.dll | msvcrt.dll) ;;
+        # advapi32: the stack protector seeds its guard from the system's random numbers.
+        kernel32.dll | user32.dll | gdi32.dll | comctl32.dll | comdlg32.dll | shell32.dll | msvcrt.dll | advapi32.dll) ;;
         *) echo "not a DLL of Windows: $dll" >&2; status=1 ;;
     esac
 done

@@ -304,13 +304,14 @@ TEST_F(ExitCounts, TheWindowDoesNotWaitForTheReadAndOnlyTheLatestPathCounts)
 
     // Typing: the counts of the old path go at once; reads do not pile up.
     view.take();
-    for (const auto* text : {"/", "/t", "/tm", "/tmp"})
-        form->pathEdited(Field::Configuration, text);
+    // Full paths all, on every system: a relative one is never read.
+    for (const std::size_t cut : {4, 3, 2, 1})
+        form->pathEdited(Field::Configuration, counted.substr(0, counted.size() - cut));
     EXPECT_EQ(view.take(), Strings{"relay counts"}) << "cleared once, then nothing to clear";
     expectNothingShown("after typing");
     form->pathEdited(Field::Configuration, counted);
     EXPECT_EQ(jobs.size(), 1u);
-    finishNext(); // the read of "/"
+    finishNext(); // the read of the first path typed
     expectNothingShown("a stale read");
     ASSERT_EQ(jobs.size(), 1u) << "one more read, of the latest path";
     finishNext();
@@ -354,7 +355,7 @@ TEST(ExitCountsLoader, AReaderThatThrowsLeavesTheCountsUnreadableAndTheWindowRun
         },
         [](const fs::path&, const fs::path&) -> relays::ExitCounts { throw std::runtime_error("disk gone"); }, {},
         [&] { ++changes; });
-    loader.follow("/no/such/torrc");
+    loader.follow(platform::utf8FromPath(fs::temp_directory_path() / "no-such-folder" / "torrc"));
     ASSERT_TRUE(pending);
     pending();
     EXPECT_EQ(loader.counts().state, relays::ExitCounts::State::Unreadable);
