@@ -22,26 +22,34 @@ using files::Place;
 
 namespace files {
 
+namespace {
+
+// What our own refusals say, after the file's name.
+struct OwnReason {
+    Error error;
+    const char* text;
+};
+
+constexpr OwnReason kOwnReasons[] = {
+    {kLinkOfAnotherUser, "a link owned by another user; not followed"},
+    {kInUse, "the file is in use by another program; close it, then press Start again."},
+    {kReplacedMeanwhile, "another file took its place while it was written; nothing was written"},
+    {kReplacedWhileRead, "another file took its place while it was read; nothing was written"},
+    {kFolderOthersMayWrite, "other users can write to this folder, so they could swap the files in it"},
+    {kFolderOfAnotherUser, "this folder belongs to another user, who could swap the files in it"},
+    {kNamesInSharedFolder, "the file has more than one name, in a folder other users can write to"},
+    {kFileOthersMayWrite, "other users can write to this file"},
+    {kFileOfAnotherUser, "this file belongs to another user, who can change it"},
+};
+
+} // namespace
+
 Failure describe(const std::string& name, Error error)
 {
-    if (error.code == kLinkOfAnotherUser.code)
-        return Failure{isolated(name) + ": a link owned by another user; not followed"};
-    if (error.code == kInUse.code)
-        return Failure{isolated(name) + ": the file is in use by another program; close it, then press Start again."};
-    if (error.code == kReplacedMeanwhile.code)
-        return Failure{isolated(name) + ": another file took its place while it was written; nothing was written"};
-    if (error.code == kReplacedWhileRead.code)
-        return Failure{isolated(name) + ": another file took its place while it was read; nothing was written"};
-    if (error.code == kFolderOthersMayWrite.code)
-        return Failure{isolated(name) + ": other users can write to this folder, so they could swap the files in it"};
-    if (error.code == kFolderOfAnotherUser.code)
-        return Failure{isolated(name) + ": this folder belongs to another user, who could swap the files in it"};
-    if (error.code == kNamesInSharedFolder.code)
-        return Failure{isolated(name) + ": the file has more than one name, in a folder other users can write to"};
-    if (error.code == kFileOthersMayWrite.code)
-        return Failure{isolated(name) + ": other users can write to this file"};
-    if (error.code == kFileOfAnotherUser.code)
-        return Failure{isolated(name) + ": this file belongs to another user, who can change it"};
+    for (const auto& own : kOwnReasons) {
+        if (error.code == own.error.code)
+            return Failure{isolated(name) + ": " + own.text};
+    }
     return Failure{isolated(name) + ": " + reason(error)};
 }
 
