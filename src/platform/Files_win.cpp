@@ -6,6 +6,7 @@
 #include "platform/WindowsPath.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 
 #ifndef NOMINMAX
@@ -175,6 +176,9 @@ Kind kindOf(HANDLE file)
     }
 }
 
+// The 128-bit id and 64-bit volume serial where the system gives them: on
+// ReFS two files may share the 64-bit index. Where it does not (older
+// systems), the index and the 32-bit serial.
 void identityOf(const File& file, Info& info)
 {
     BY_HANDLE_FILE_INFORMATION information {};
@@ -182,6 +186,13 @@ void identityOf(const File& file, Info& info)
         info.links = information.nNumberOfLinks;
         info.device = information.dwVolumeSerialNumber;
         info.index = (std::uint64_t(information.nFileIndexHigh) << 32) | information.nFileIndexLow;
+    }
+    FILE_ID_INFO id{};
+    if (::GetFileInformationByHandleEx(handle(file), FileIdInfo, &id, sizeof id)) {
+        static_assert(sizeof id.FileId.Identifier == 2 * sizeof info.index);
+        info.device = id.VolumeSerialNumber;
+        std::memcpy(&info.index, id.FileId.Identifier, sizeof info.index);
+        std::memcpy(&info.indexHigh, id.FileId.Identifier + sizeof info.index, sizeof info.indexHigh);
     }
 }
 
