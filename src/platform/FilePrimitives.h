@@ -93,6 +93,7 @@ struct Info {
     // Which file it is: equal for two opens of one file, and only then.
     std::uint64_t device = 0;
     std::uint64_t index = 0;
+    std::uint64_t indexHigh = 0; // Windows: the upper half of a 128-bit id
     // POSIX: owner, group and mode; Windows: the attributes a user sets.
     std::uint32_t owner = 0;
     std::uint32_t group = 0;
@@ -104,7 +105,7 @@ struct Info {
 
 inline bool sameFile(const Info& a, const Info& b)
 {
-    return a.device == b.device && a.index == b.index;
+    return a.device == b.device && a.index == b.index && a.indexHigh == b.indexHigh;
 }
 
 // Where the file to read or replace is: its folder, held open where the

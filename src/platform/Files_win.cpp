@@ -1,16 +1,21 @@
 #include "platform/FilePrimitives.h"
+#include "platform/LinkOwner.h"
 #include "platform/SystemMessage.h"
 #include "platform/TemporaryName.h"
 #include "platform/WideText.h"
 #include "platform/WindowsPath.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 
 #ifndef NOMINMAX
 #define NOMINMAX
 #endif
 #include <windows.h>
+// After windows.h, which they need.
+#include <aclapi.h>
+#include <sddl.h>
 
 namespace platform::files {
 
@@ -38,6 +43,90 @@ fs::path pathOf(const Place& place)
     return place.folderPath / place.name;
 }
 
+std::string sidText(PSID sid)
+{
+    LPSTR text = nullptr;
+    if (!::ConvertSidToStringSidA(sid, &text))
+        return {};
+    std::string result(text);
+    ::LocalFree(text);
+    return result;
+}
+
+std::string runningUser()
+{
+    HANDLE token = nullptr;
+    if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &token))
+        return {};
+    const File held = fileOf(token);
+    DWORD size = 0;
+    ::GetTokenInformation(token, TokenUser, nullptr, 0, &size);
+    std::string buffer(size, '\0');
+    if (size == 0 || !::GetTokenInformation(token, TokenUser, buffer.data(), size, &size))
+        return {};
+    return sidText(reinterpret_cast<const TOKEN_USER*>(buffer.data())->User.Sid);
+}
+
+// The owner of the link itself, not of what it leads to; "" where it cannot be read.
+std::string linkOwner(const fs::path& link)
+{
+    const File file = fileOf(
+        ::CreateFileW(systemName(link).c_str(), READ_CONTROL, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+            nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (!file.valid())
+        return {};
+    PSID owner = nullptr;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (::GetSecurityInfo(handle(file), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr, nullptr, nullptr,
+            &descriptor)
+        != ERROR_SUCCESS)
+        return {};
+    std::string text = sidText(owner);
+    ::LocalFree(descriptor);
+    return text;
+}
+
+} // namespace
+
+bool followsLinkAt(const fs::path& link)
+{
+    return followsLinkOf(linkOwner(link), runningUser());
+}
+
+namespace {
+
+fs::path fullPath(const fs::path& given)
+{
+    const std::wstring name = systemName(given);
+    DWORD length = ::GetFullPathNameW(name.c_str(), 0, nullptr, nullptr);
+    std::wstring full(length, L'\0');
+    if (length == 0 || (length = ::GetFullPathNameW(name.c_str(), length, full.data(), nullptr)) == 0
+        || length >= full.size())
+        return given;
+    full.resize(length);
+    return full;
+}
+
+// Each folder on the way and the file itself: a junction or symbolic link
+// among them that another user owns is not followed. `shown` names it.
+Error foreignLinkOn(const fs::path& given, std::string& shown)
+{
+    const fs::path full = fullPath(given);
+    fs::path prefix = full.root_path();
+    for (const auto& part : full.relative_path()) {
+        prefix /= part;
+        const DWORD attributes = ::GetFileAttributesW(systemName(prefix).c_str());
+        if (attributes == INVALID_FILE_ATTRIBUTES)
+            return {}; // not there: the open that follows says so
+        if (!(attributes & FILE_ATTRIBUTE_REPARSE_POINT))
+            continue;
+        if (!followsLinkAt(prefix)) {
+            shown = utf8(prefix.native());
+            return kLinkOfAnotherUser;
+        }
+    }
+    return {};
+}
 
 // A symbolic link is replaced at the file it leads to, so the link survives.
 // Any other path is used as given.
@@ -87,6 +176,9 @@ Kind kindOf(HANDLE file)
     }
 }
 
+// The 128-bit id and 64-bit volume serial where the system gives them: on
+// ReFS two files may share the 64-bit index. Where it does not (older
+// systems), the index and the 32-bit serial.
 void identityOf(const File& file, Info& info)
 {
     BY_HANDLE_FILE_INFORMATION information {};
@@ -94,6 +186,13 @@ void identityOf(const File& file, Info& info)
         info.links = information.nNumberOfLinks;
         info.device = information.dwVolumeSerialNumber;
         info.index = (std::uint64_t(information.nFileIndexHigh) << 32) | information.nFileIndexLow;
+    }
+    FILE_ID_INFO id{};
+    if (::GetFileInformationByHandleEx(handle(file), FileIdInfo, &id, sizeof id)) {
+        static_assert(sizeof id.FileId.Identifier == 2 * sizeof info.index);
+        info.device = id.VolumeSerialNumber;
+        std::memcpy(&info.index, id.FileId.Identifier, sizeof info.index);
+        std::memcpy(&info.indexHigh, id.FileId.Identifier + sizeof info.index, sizeof info.indexHigh);
     }
 }
 
@@ -164,8 +263,10 @@ fs::path resolveLinksOf(fs::path path)
 // another in its place meanwhile.
 Error locate(const fs::path& given, Place& place, Trust trust)
 {
-    const fs::path target = resolveLink(given);
     place.shown = utf8(given.native());
+    if (const Error error = foreignLinkOn(given, place.shown))
+        return error;
+    const fs::path target = resolveLink(given);
     place.folderPath = target.has_parent_path() ? target.parent_path() : fs::path(L".");
     place.name = target.filename();
     // Where it cannot be held (not there, or held for deletion by another

@@ -1,3 +1,4 @@
+#include "platform/LinkOwner.h"
 #include "platform/Platform.h"
 #include "platform/WindowsPath.h"
 
@@ -10,8 +11,11 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstring>
 #include <fstream>
+#include <string_view>
 #include <thread>
+#include <vector>
 
 #ifdef _WIN32
 #include <windows.h>
@@ -104,6 +108,40 @@ TEST(ReplaceFile, KeepsAttributes)
 
 // UTF-8 text names the file the standard's UTF-8 path names, and back:
 // no code page stands between them.
+// Windows: whose junctions and symbolic links are followed.
+TEST(LinkOwner, FollowsOnlyLinksOfTheUserOrTheSystem)
+{
+    constexpr std::string_view kUser = "S-1-5-21-1-2-3-1001";
+    const struct {
+        std::string_view owner;
+        bool followed;
+    } cases[] = {
+        {kUser, true}, {"S-1-5-32-544", true}, {"S-1-5-18", true},
+        {"S-1-5-80-956008885-3418522649-1831038044-1853292631-2271478464", true},
+        {"S-1-5-21-1-2-3-1002", false}, // another user
+        {"S-1-5-32-545", false}, // every user
+        {"S-1-1-0", false}, // everyone
+        {"S-1-5-21-1-2-3-100", false}, // the user's SID cut short
+        {"", false}, // not read
+    };
+    for (const auto& [owner, followed] : cases)
+        EXPECT_EQ(platform::files::followsLinkOf(owner, kUser), followed) << owner;
+    EXPECT_FALSE(platform::files::followsLinkOf("", ""));
+}
+
+#ifdef _WIN32
+// Wine makes no junctions and keeps no owner but the running user's, so the
+// owner is read from a folder the test made: the path to the system's
+// answer, which the table above then judges.
+TEST(LinkOwner, ReadsTheOwnerOfTheLinkItself)
+{
+    TempDir dir;
+    fs::create_directory(dir / "link");
+    EXPECT_TRUE(platform::files::followsLinkAt(dir / "link"));
+    EXPECT_FALSE(platform::files::followsLinkAt(dir / "missing"));
+}
+#endif
+
 TEST(PathText, ConvertsUtf8BothWaysWithoutLoss)
 {
     for (const std::string text : {"torrc", "C:\\Users\\Zoë\\torrc", "/home/zoë/Tor Browser/torrc", "日本語\\torrc",
