@@ -12,7 +12,7 @@ source "$(dirname "${BASH_SOURCE[0]}")/trace-lib.sh"
 work=$(mktemp -d "${TMPDIR:-/tmp}/quellmark-qt-folder.XXXXXX")
 program_pid=
 # The program saves its settings when it is ended: wait for that first.
-trap '[[ -z $program_pid ]] || { kill "$program_pid" 2>/dev/null; wait "$program_pid" 2>/dev/null; }; rm -rf -- "$work"' EXIT
+trap '[[ -z $program_pid ]] || { kill "$program_pid" 2>/dev/null; wait "$program_pid" 2>/dev/null || true; }; rm -rf -- "$work"' EXIT
 cp -- "$1" "$work/quellmark"
 printf '[Paths]\nPrefix=%s/planted\nPlugins=%s/planted\n' "$work" "$work" >"$work/qt.conf"
 mkdir -p "$work/platforms" "$work/platformthemes" "$work/styles"
