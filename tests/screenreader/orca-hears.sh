@@ -222,6 +222,22 @@ mark=$(log_length)
 xdotool windowfocus "$window"
 wait_until "$step_seconds" speaks "$mark" '^Quellmark frame' || fail "Orca did not notice the window"
 
+trim() { local text=$1; text=${text#"${text%%[![:space:]]*}"}; printf '%s' "${text%"${text##*[![:space:]]}"}"; }
+literal() { printf '%s' "$1" | sed 's/[][\.*^$+?(){}|/]/\\&/g'; }
+
+# Escape ends the alert. The toolkit may hand the focus back to the window
+# by itself; with no window manager it may as well leave it nowhere, and
+# Orca then hears keys in no window. Only in that case is the window focused
+# again: focusing a window that has the focus already tells Orca nothing,
+# and keys sent before Orca has heard where the focus is reach it out of turn.
+alert_closed() { (($(xdotool search --onlyvisible --name '^Quellmark$' 2>/dev/null | wc -l) <= 1)); }
+close_alert() {
+    xdotool key Escape
+    wait_until "$step_seconds" alert_closed || { failed "the alert did not close"; return 0; }
+    wait_until "$(awk -v f="$slowness" 'BEGIN { print 3 * f }')" speaks "$mark" 'Path to torrc' ||
+        xdotool windowfocus --sync "$window"
+}
+
 # Where the window puts the focus first is the toolkit's choice: the steps
 # begin from Start, the last control, whichever it was.
 # Steps: keys | what must follow them. Keys are xdotool key names, or
@@ -262,9 +278,7 @@ steps=(
     "Return             | say Nodes: \\{AD\\},\\{ZW\\}\\. Not checked by Tor: no Tor program beside torrc\\.?$; braille ^Nodes: \\{AD\\},\\{ZW\\}\\. Not checked by Tor: no Tor program beside torrc$; started"
     "shell:rm -- $torrc | "
     "space              | say Failed to read torrc"
-    "Escape             | "
-    # With no window manager, nothing gives the window back its focus.
-    "shell:xdotool windowfocus --sync \$window | say Path to torrc"
+    "shell:close_alert  | say ^Path to torrc"
     "Tab Tab Tab        | say ^Countries; quiet Text unselected"
     "Home               | say ^AD = Andorra"
     "space              | say Andorra checked"
@@ -274,8 +288,6 @@ steps=(
     "Return             | within 3; say Nodes: 0\\.?$"
 )
 
-trim() { local text=$1; text=${text#"${text%%[![:space:]]*}"}; printf '%s' "${text%"${text##*[![:space:]]}"}"; }
-literal() { printf '%s' "$1" | sed 's/[][\.*^$+?(){}|/]/\\&/g'; }
 
 focus_stays() {
     ! tail -n +"$(($1 + 1))" "$debug_file" | grep -E 'ORCA: Changing locusOfFocus' | grep -vEq -- "to \[$2\]"
