@@ -6,11 +6,6 @@ namespace torrc {
 
 namespace {
 
-bool isUtf16(Encoding encoding)
-{
-    return encoding == Encoding::Utf16LE || encoding == Encoding::Utf16BE;
-}
-
 // The line as Tor's parser sees it: CRs gone, and every code unit beyond
 // ASCII one byte that means nothing to the grammar. Most lines need no
 // copy; those that do are made in `buffer`.
@@ -68,15 +63,19 @@ int hexDigit(char c)
 }
 
 // One escape after a backslash at `at`; returns where the next character
-// starts. An escape Tor does not know, for which it refuses the file, is
-// read as the character itself.
-std::size_t unescapeAt(std::string_view quoted, std::size_t at, std::string& value)
+// starts. An escape Tor does not know, or an octal one past 255, for which
+// it refuses the line, is read as the character itself or its low byte, and
+// clears `wellFormed`.
+std::size_t unescapeAt(std::string_view quoted, std::size_t at, std::string& value, bool& wellFormed)
 {
     const char c = at + 1 < quoted.size() ? quoted[at + 1] : '\\';
     switch (c) {
     case 'n': value += '\n'; return at + 2;
     case 'r': value += '\r'; return at + 2;
     case 't': value += '\t'; return at + 2;
+    case '\\':
+    case '\'':
+    case '"': value += c; return at + 2;
     case 'x':
     case 'X':
         if (at + 3 < quoted.size() && hexDigit(quoted[at + 2]) >= 0 && hexDigit(quoted[at + 3]) >= 0) {
@@ -90,31 +89,39 @@ std::size_t unescapeAt(std::string_view quoted, std::size_t at, std::string& val
             std::size_t end = at + 1;
             while (end < quoted.size() && end < at + 4 && octalDigit(quoted[end]) >= 0)
                 code = code * 8 + octalDigit(quoted[end++]);
+            wellFormed = wellFormed && code <= 0xFF;
             value += static_cast<char>(code & 0xFF);
             return end;
         }
     }
+    wellFormed = false;
     value += c;
     return at + 2;
 }
 
 } // namespace
 
-std::string unquoteValue(std::string_view quoted)
+QuotedValue unquoteValue(std::string_view quoted)
 {
-    std::string value;
-    for (std::size_t at = 1; at < quoted.size() && quoted[at] != '"';) {
+    QuotedValue read;
+    std::size_t at = 1;
+    while (at < quoted.size() && quoted[at] != '"') {
         if (quoted[at] == '\\') {
-            at = unescapeAt(quoted, at, value);
+            at = unescapeAt(quoted, at, read.value, read.wellFormed);
         } else {
-            value += quoted[at];
+            read.value += quoted[at];
             ++at;
         }
     }
+    // Past the closing quote Tor takes blanks and a comment, nothing else.
+    std::string_view rest = at < quoted.size() ? quoted.substr(at + 1) : std::string_view();
+    while (!rest.empty() && (rest.front() == ' ' || rest.front() == '\t'))
+        rest.remove_prefix(1);
+    read.wellFormed = read.wellFormed && at < quoted.size() && (rest.empty() || rest.front() == '#');
     // Tor holds values as C strings: an escaped NUL ends one.
-    if (const auto nul = value.find('\0'); nul != std::string::npos)
-        value.resize(nul);
-    return value;
+    if (const auto nul = read.value.find('\0'); nul != std::string::npos)
+        read.value.resize(nul);
+    return read;
 }
 
 namespace {
@@ -151,8 +158,11 @@ bool startOption(std::string_view rest, OptionLine& option)
     rest.remove_prefix(keyEnd);
     while (!rest.empty() && (rest.front() == ' ' || rest.front() == '\t'))
         rest.remove_prefix(1);
+    option.wellFormed = true;
     if (!rest.empty() && rest.front() == '"') {
-        option.value = unquoteValue(rest);
+        auto quoted = unquoteValue(rest);
+        option.value = std::move(quoted.value);
+        option.wellFormed = quoted.wellFormed;
         return false;
     }
     if (const auto hash = rest.find('#'); hash != std::string_view::npos) {
@@ -190,7 +200,7 @@ constexpr KnownOption kKnownOptions[] = {
 
 } // namespace
 
-bool forEachOptionIn(const TorrcText& text, const std::function<void(const OptionLine&)>& visit)
+bool forEachOptionInText(const TorrcText& text, const std::function<void(const OptionLine&)>& visit)
 {
     OptionLine option;
     bool open = false; // an option is read and not yet visited
@@ -225,7 +235,7 @@ bool forEachOptionIn(const TorrcText& text, const std::function<void(const Optio
 TorrcOptions readOptions(const TorrcText& text)
 {
     TorrcOptions read;
-    read.openAtEnd = forEachOptionIn(text, [&read](const OptionLine& option) { read.options.push_back(option); });
+    read.openAtEnd = forEachOptionInText(text, [&read](const OptionLine& option) { read.options.push_back(option); });
     return read;
 }
 
