@@ -3,6 +3,7 @@
 #include "platform/Platform.h"
 #include "relays/GeoipLocation.h"
 #include "relays/NetworkPath.h"
+#include "text/Ascii.h"
 
 #include <exception>
 #include <optional>
@@ -91,12 +92,7 @@ ExitCounts read(const std::filesystem::path& torrcPath, const std::filesystem::p
 
 int ExitCounts::count(std::string_view code) const
 {
-    std::string upper(code);
-    for (char& c : upper) {
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
-    }
-    const auto found = byCountry.find(upper);
+    const auto found = byCountry.find(text::upperAscii(code));
     return found == byCountry.end() ? 0 : found->second;
 }
 

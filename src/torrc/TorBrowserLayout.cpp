@@ -1,6 +1,7 @@
 #include "torrc/TorBrowserLayout.h"
 
 #include "platform/Platform.h"
+#include "text/Ascii.h"
 
 #include <algorithm>
 #include <array>
@@ -17,10 +18,7 @@ constexpr std::array<std::string_view, 4> kFoldersAboveTorrc = {"Tor", "Data", "
 
 bool sameName(const fs::path& name, std::string_view expected)
 {
-    const std::string text = platform::utf8FromPath(name);
-    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    return std::equal(text.begin(), text.end(), expected.begin(), expected.end(),
-        [&](char a, char b) { return lower(a) == lower(b); });
+    return text::equalIgnoringAsciiCase(platform::utf8FromPath(name), expected);
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "torrc/TorrcOptions.h"
 
+#include "text/Ascii.h"
+
 #include <algorithm>
 
 namespace torrc {
@@ -35,15 +37,12 @@ bool isBlank(char c)
 
 std::string_view skipBlanks(std::string_view text)
 {
-    while (!text.empty() && isBlank(text.front()))
-        text.remove_prefix(1);
-    return text;
+    return text::trimStart(text, isBlank);
 }
 
 void trimEnd(std::string& text)
 {
-    while (!text.empty() && isBlank(text.back()))
-        text.pop_back();
+    text.resize(text::trimEnd(text, isBlank).size());
 }
 
 int octalDigit(char c)
@@ -172,17 +171,6 @@ bool startOption(std::string_view rest, OptionLine& option)
     return continueValue(rest, option.value);
 }
 
-char lower(char c)
-{
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool startsWithIgnoringCase(std::string_view text, std::string_view prefix)
-{
-    return text.size() >= prefix.size()
-        && std::equal(prefix.begin(), prefix.end(), text.begin(), [](char x, char y) { return lower(x) == lower(y); });
-}
-
 // Tor takes any prefix of an option's name, in any case, as the first of
 // its options (sorted by name) that starts with it. For the options read
 // here, the shortest prefix that reaches each: "E" is another option, and
@@ -244,7 +232,7 @@ std::string_view optionName(std::string_view key)
     if (key.starts_with('+') || key.starts_with('/'))
         key.remove_prefix(1);
     for (const auto& known : kKnownOptions) {
-        if (key.size() >= known.shortestPrefix && startsWithIgnoringCase(known.name, key))
+        if (key.size() >= known.shortestPrefix && text::startsWithIgnoringAsciiCase(known.name, key))
             return known.name;
     }
     return {};
