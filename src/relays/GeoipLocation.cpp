@@ -73,11 +73,8 @@ std::vector<std::filesystem::path> geoipCandidates(const std::filesystem::path& 
     // data folder as the likeliest place.
     if (geoipFileOption)
         candidates.push_back(dataFolder / platform::pathFromUtf8(*geoipFileOption));
-    // Names converted as every other text: a narrow path would bring the C++
-    // library's locale conversions into the Windows program.
-    const auto geoip = platform::pathFromUtf8("geoip");
-    candidates.push_back(dataFolder / geoip);
-    candidates.push_back(dataFolder.parent_path().parent_path() / platform::pathFromUtf8("Tor") / geoip);
+    for (auto& place : torrc::geoipPlaces(dataFolder))
+        candidates.push_back(std::move(place));
     if (!systemFile.empty())
         candidates.push_back(systemFile);
     return candidates;

@@ -20,9 +20,8 @@ std::optional<std::string> geoipFileOption(const torrc::TorrcText& text);
 std::optional<std::string> geoipFileOptionIn(const std::filesystem::path& torrcPath);
 
 // Where Tor's geoip file may be, in the order to try them: the file torrc
-// names, then torrc's folder (where Tor Browser kept it up to version 15),
-// then Browser/TorBrowser/Tor (where it keeps it since: two folders up from
-// the data folder, which is torrc's), then `systemFile` unless it is empty.
+// names, then Tor Browser's places for it (torrc::geoipPlaces), then
+// `systemFile` unless it is empty.
 std::vector<std::filesystem::path> geoipCandidates(const std::filesystem::path& torrcPath,
     const std::optional<std::string>& geoipFileOption, const std::filesystem::path& systemFile);
 

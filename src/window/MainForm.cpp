@@ -214,7 +214,8 @@ void MainForm::open()
             m_view.showMessage(*outcome.message);
             return;
         }
-        if (outcome.setNodeCount) {
+        // Only an Exit that is there, known or not, sets the count shown.
+        if (outcome.exitGiven) {
             addChosen(outcome.chosenEntries);
             updateChosenCount();
         }
