@@ -63,7 +63,7 @@ void chooseAll(ui::MainWindow& form)
     child<QPushButton>(form, "addChecked")->click();
 }
 
-void MoveAllRight(benchmark::State& state)
+void AddAllChecked(benchmark::State& state)
 {
     timeClick(state, "addChecked", [](ui::MainWindow& form) {
         child<QPushButton>(form, "clearChoice")->click();
@@ -71,7 +71,7 @@ void MoveAllRight(benchmark::State& state)
     });
 }
 
-void MoveAllLeft(benchmark::State& state)
+void RemoveAllChecked(benchmark::State& state)
 {
     timeClick(state, "removeChecked", [](ui::MainWindow& form) {
         chooseAll(form);
@@ -79,7 +79,7 @@ void MoveAllLeft(benchmark::State& state)
     });
 }
 
-void ClearNodes(benchmark::State& state)
+void ClearChoice(benchmark::State& state)
 {
     timeClick(state, "clearChoice", [](ui::MainWindow& form) {
         chooseAll(form);
@@ -104,9 +104,9 @@ void FilterKeystrokeNoMatch(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(MoveAllRight)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(MoveAllLeft)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(ClearNodes)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(AddAllChecked)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(RemoveAllChecked)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(ClearChoice)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(FilterKeystrokeNoMatch)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv)

@@ -38,8 +38,8 @@ def main():
     rows.append(("Start with Tor's check", files["StartWithTorCheck"], files["StartWithTorCheckFloor"], "ms", 1.5))
     rows.append(("Settings Load, 248 codes", files["SettingsLoad"], files["SettingsLoadFloor"], "ms", 1.2))
     rows.append(("Settings Save, 248 codes", files["SettingsSave"], files["SettingsSaveFloor"], "ms", 1.2))
-    for name, label in (("MoveAllRight", '">" with 248 checked'), ("MoveAllLeft", '"<" with 248 checked'),
-                        ("ClearNodes", '"-"'), ("FilterKeystrokeNoMatch", "Filter keystroke, no match")):
+    for name, label in (("AddAllChecked", '">" with 248 checked'), ("RemoveAllChecked", '"<" with 248 checked'),
+                        ("ClearChoice", '"-"'), ("FilterKeystrokeNoMatch", "Filter keystroke, no match")):
         rows.append((label, window[name], FRAME_MS, "ms", 0.25))
 
     print(f"| {'Measure':<28} | {'Ours':>12} | {'Floor':>12} | {'Ratio':>6} | {'Target':>6} | Met |")

@@ -1,5 +1,6 @@
 #include "relays/Consensus.h"
 
+#include "text/Ascii.h"
 #include "text/LineReader.h"
 
 #include <array>
@@ -53,12 +54,7 @@ std::string_view valueOf(std::string_view line)
         ++at;
     while (at < line.size() && !isSpace(line[at]))
         ++at;
-    line.remove_prefix(at);
-    while (!line.empty() && isSpace(line.front()))
-        line.remove_prefix(1);
-    while (!line.empty() && isSpace(line.back()))
-        line.remove_suffix(1);
-    return line;
+    return text::trim(line.substr(at), isSpace);
 }
 
 bool isDigit(char c)

@@ -3,6 +3,8 @@
 #include "platform/Platform.h"
 #include "relays/GeoipLocation.h"
 #include "relays/NetworkPath.h"
+#include "text/Ascii.h"
+#include "torrc/TorBrowserLayout.h"
 
 #include <exception>
 #include <optional>
@@ -10,8 +12,6 @@
 namespace relays {
 
 namespace {
-
-constexpr std::string_view kConsensusFile = "cached-microdesc-consensus";
 
 ExitCounts withState(ExitCounts::State state, std::string problem = {})
 {
@@ -62,9 +62,7 @@ ExitCounts read(const std::filesystem::path& torrcPath, const std::filesystem::p
     // Nothing the user pressed asks for these reads: a torrc on a share shows no counts.
     if (!mayReadInBackground(torrcPath))
         return withState(ExitCounts::State::NotFound);
-    // Names converted as every other text: a narrow path would bring the C++
-    // library's locale conversions into the Windows program.
-    const auto consensusPath = torrcPath.parent_path() / platform::pathFromUtf8(std::string(kConsensusFile));
+    const auto consensusPath = torrc::consensusFile(torrcPath.parent_path());
     auto consensusBytes = platform::readFile(consensusPath, kMaxFileSize);
     if (!consensusBytes) {
         if (consensusBytes.failure().notFound)
@@ -91,12 +89,7 @@ ExitCounts read(const std::filesystem::path& torrcPath, const std::filesystem::p
 
 int ExitCounts::count(std::string_view code) const
 {
-    std::string upper(code);
-    for (char& c : upper) {
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
-    }
-    const auto found = byCountry.find(upper);
+    const auto found = byCountry.find(text::upperAscii(code));
     return found == byCountry.end() ? 0 : found->second;
 }
 

@@ -1,5 +1,6 @@
 #include "relays/Geoip.h"
 
+#include "text/Ascii.h"
 #include "text/LineReader.h"
 
 #include <algorithm>
@@ -18,11 +19,7 @@ bool isSpace(char c)
 
 std::string_view trimmed(std::string_view line)
 {
-    while (!line.empty() && isSpace(line.front()))
-        line.remove_prefix(1);
-    while (!line.empty() && isSpace(line.back()))
-        line.remove_suffix(1);
-    return line;
+    return text::trim(line, isSpace);
 }
 
 // A decimal number up to `separator`, which is consumed with it. A plain
@@ -47,9 +44,7 @@ bool takeCountry(std::string_view rest, std::array<char, 2>& country)
     if (rest.size() != 2)
         return false;
     for (std::size_t i = 0; i < 2; ++i) {
-        char c = rest[i];
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
+        const char c = text::upperAscii(rest[i]);
         if (!((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '?'))
             return false;
         country[i] = c;

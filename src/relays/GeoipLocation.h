@@ -9,18 +9,19 @@
 
 namespace relays {
 
-// The value of torrc's last GeoIPFile line (the last one is the one Tor
-// uses), read as Tor reads a value: up to a "#" and without surrounding
-// blanks, or a quoted string with C escapes. nullopt when no line gives one.
+// The value of the last GeoIPFile option of `text` (the last one is the one
+// Tor uses), read by torrc's grammar; nullopt when no line gives one.
 std::optional<std::string> geoipFileOption(const torrc::TorrcText& text);
-// The same, read from the file at `torrcPath`; nothing when it cannot be
-// read or is larger than any torrc of Tor Browser (4 MiB).
+// The same among all the options Tor reads from the torrc at `torrcPath` and
+// the files it includes; nothing when torrc cannot be read or is larger than
+// any torrc of Tor Browser (4 MiB). Includes are walked as Start walks them,
+// up to the first that cannot be read, and only where mayReadInBackground
+// allows.
 std::optional<std::string> geoipFileOptionIn(const std::filesystem::path& torrcPath);
 
 // Where Tor's geoip file may be, in the order to try them: the file torrc
-// names, then torrc's folder (where Tor Browser kept it up to version 15),
-// then Browser/TorBrowser/Tor (where it keeps it since: two folders up from
-// the data folder, which is torrc's), then `systemFile` unless it is empty.
+// names, then Tor Browser's places for it (torrc::geoipPlaces), then
+// `systemFile` unless it is empty.
 std::vector<std::filesystem::path> geoipCandidates(const std::filesystem::path& torrcPath,
     const std::optional<std::string>& geoipFileOption, const std::filesystem::path& systemFile);
 

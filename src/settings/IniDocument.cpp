@@ -1,5 +1,6 @@
 #include "settings/IniDocument.h"
 
+#include "text/Ascii.h"
 #include "text/LineReader.h"
 
 #include <algorithm>
@@ -22,32 +23,22 @@ bool isBlank(char c)
 
 std::string_view trimStart(std::string_view text)
 {
-    while (!text.empty() && isBlank(text.front()))
-        text.remove_prefix(1);
-    return text;
+    return text::trimStart(text, isBlank);
 }
 
 std::string_view trimEnd(std::string_view text)
 {
-    while (!text.empty() && isBlank(text.back()))
-        text.remove_suffix(1);
-    return text;
+    return text::trimEnd(text, isBlank);
 }
 
 std::string_view trim(std::string_view text)
 {
-    return trimEnd(trimStart(text));
-}
-
-char asciiLower(char c)
-{
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    return text::trim(text, isBlank);
 }
 
 bool sameName(std::string_view a, std::string_view b)
 {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
-        [](char x, char y) { return asciiLower(x) == asciiLower(y); });
+    return text::equalIgnoringAsciiCase(a, b);
 }
 
 // "[name]", or "[name] ; note" as Windows' own profile functions read it.

@@ -108,7 +108,7 @@ LoadOutcome loadFile(const std::filesystem::path& folder, LoadOutcome outcome)
     const auto document = IniDocument::parse(bytes.value());
     const auto exit = document.value(kSection, kExitKey, {});
     if (!exit.empty()) {
-        outcome.setNodeCount = true;
+        outcome.exitGiven = true;
         outcome.chosenEntries = chosenEntriesFromExit(exit);
         if (auto note = unreadExitNote(document, exit); !note.empty())
             outcome.unreadExit = std::move(note);

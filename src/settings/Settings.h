@@ -31,9 +31,9 @@ struct LoadOutcome {
     bool fileFound = false;
     // For the user when the file could not be read; nothing else is loaded then.
     std::optional<std::string> message;
-    // True when the file names exit countries (a non-empty Exit), even if
-    // none of them is known: only then does the window show the node count.
-    bool setNodeCount = false;
+    // True when the file's Exit is not empty, even if it names no entry
+    // known.
+    bool exitGiven = false;
     std::vector<std::string_view> chosenEntries; // catalogue entries
     // For the log when Exit holds items that name no entry: which, and where.
     std::optional<std::string> unreadExit;

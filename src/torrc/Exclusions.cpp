@@ -1,6 +1,7 @@
 #include "torrc/Exclusions.h"
 
 #include "catalogue/Catalogue.h"
+#include "text/Ascii.h"
 #include "torrc/TorrcOptions.h"
 
 #include <algorithm>
@@ -14,11 +15,7 @@ constexpr std::string_view kOptions[] = {"ExcludeNodes", "ExcludeExitNodes"};
 std::string_view trimmed(std::string_view text)
 {
     const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == '\n' || c == '\r'; };
-    while (!text.empty() && blank(text.front()))
-        text.remove_prefix(1);
-    while (!text.empty() && blank(text.back()))
-        text.remove_suffix(1);
-    return text;
+    return text::trim(text, blank);
 }
 
 // The countries of a node list as Tor's router sets read them: an entry of
@@ -31,10 +28,7 @@ std::vector<std::string> countriesIn(std::string_view value)
         const auto comma = value.find(',');
         const auto entry = trimmed(value.substr(0, comma));
         if (entry.size() >= 4 && entry[0] == '{' && entry[3] == '}') {
-            std::string code(entry.substr(1, 2));
-            for (char& c : code)
-                c = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-            codes.push_back(code);
+            codes.push_back(text::upperAscii(entry.substr(1, 2)));
         }
         value.remove_prefix(comma == std::string_view::npos ? value.size() : comma + 1);
     }

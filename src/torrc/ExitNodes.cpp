@@ -38,7 +38,7 @@ std::string editExitNodes(TorrcText& text, const std::vector<std::string>& chose
     const std::string option = encodeAscii(kOption, text.encoding);
     std::optional<std::size_t> owned;
     bool lastValueEnded = false;
-    const bool openAtEnd = forEachOptionIn(text, [&](const OptionLine& read) {
+    const bool openAtEnd = forEachOptionInText(text, [&](const OptionLine& read) {
         const bool owns = !owned && text.lines[read.firstLine].starts_with(option);
         const bool other = !owns && listChange(read.key, kOption) != ListChange::None;
         if (owns)

@@ -1,5 +1,7 @@
 #include "torrc/Glob.h"
 
+#include "text/Ascii.h"
+
 #include <filesystem>
 #include <string>
 
@@ -10,7 +12,7 @@ namespace {
 template <typename Char>
 Char folded(Char c, const GlobRules& rules)
 {
-    return rules.ignoreCase && c >= 'A' && c <= 'Z' ? static_cast<Char>(c - 'A' + 'a') : c;
+    return rules.ignoreCase ? text::lowerAscii(c) : c;
 }
 
 // The end of the class opening at `open`, past its ']'; `open` itself when

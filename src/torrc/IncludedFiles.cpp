@@ -45,10 +45,12 @@ struct IncludeLine {
 
 class IncludeWalk {
 public:
-    IncludeWalk(std::optional<fs::path> workingFolder, const OptionVisit& visit, const IncludeLimits& limits)
+    IncludeWalk(std::optional<fs::path> workingFolder, const OptionVisit& visit, const IncludeLimits& limits,
+        const PathRule& mayOpen)
         : m_workingFolder(std::move(workingFolder))
         , m_visit(visit)
         , m_limits(limits)
+        , m_mayOpen(mayOpen)
     {
     }
 
@@ -56,8 +58,8 @@ public:
     bool walk(const fs::path& file, const TorrcText& text, int level)
     {
         // Tor reads no UTF-16 file, so such a file includes nothing.
-        const bool follows = text.encoding != Encoding::Utf16LE && text.encoding != Encoding::Utf16BE;
-        forEachOptionIn(text, [&](const OptionLine& option) {
+        const bool follows = !isUtf16(text.encoding);
+        forEachOptionInText(text, [&](const OptionLine& option) {
             if (m_stopped)
                 return;
             if (follows && isInclude(option.key)) {
@@ -107,6 +109,9 @@ private:
         if (written.is_relative() && !m_workingFolder)
             return at.fail(platform::isolated(value)
                 + " is relative to Tor's working folder, which is known only for a torrc inside a Tor Browser");
+        if (const fs::path full = written.is_relative() ? *m_workingFolder / written : written;
+            m_mayOpen && !m_mayOpen(full))
+            return at.fail(shown(full) + ": not opened by this read");
         // Only what is written is a pattern, not the working folder's name.
         const fs::path base = written.is_relative() ? *m_workingFolder : written.root_path();
         std::vector<fs::path> matches;
@@ -268,6 +273,7 @@ private:
     std::optional<fs::path> m_workingFolder;
     const OptionVisit& m_visit;
     IncludeLimits m_limits;
+    const PathRule& m_mayOpen;
     std::map<platform::FileIdentity, Read> m_read;
     std::vector<platform::FileIdentity> m_open; // the files being walked, outermost first
     std::size_t m_filesRead = 0;
@@ -278,10 +284,11 @@ private:
 
 } // namespace
 
-std::optional<platform::Failure> forEachOption(const fs::path& torrcPath, const TorrcText& text,
-    const std::optional<fs::path>& workingFolder, const OptionVisit& visit, const IncludeLimits& limits)
+std::optional<platform::Failure> forEachOptionWithIncludes(const fs::path& torrcPath, const TorrcText& text,
+    const std::optional<fs::path>& workingFolder, const OptionVisit& visit, const IncludeLimits& limits,
+    const PathRule& mayOpen)
 {
-    IncludeWalk walk(workingFolder, visit, limits);
+    IncludeWalk walk(workingFolder, visit, limits, mayOpen);
     // Including torrc itself is a loop too.
     if (const auto identity = platform::fileIdentity(torrcPath))
         walk.enter(identity.value());
@@ -294,7 +301,8 @@ platform::Expected<Exclusions> readAroundExitNodes(const fs::path& torrcPath, co
     const auto layout = torBrowserLayoutOf(torrcPath);
     Exclusions exclusions;
     std::optional<platform::Failure> setElsewhere;
-    const auto failure = forEachOption(torrcPath, text, layout ? std::optional(layout->browserFolder) : std::nullopt,
+    const auto failure = forEachOptionWithIncludes(torrcPath, text,
+        layout ? std::optional(layout->browserFolder) : std::nullopt,
         [&](const fs::path& file, const OptionLine& option, bool included) {
             if (included && listChange(option.key, "ExitNodes") != ListChange::None) {
                 setElsewhere = platform::Failure{"ExitNodes is set on line " + std::to_string(option.firstLine + 1)

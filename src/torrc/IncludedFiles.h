@@ -33,10 +33,14 @@ struct IncludeLimits {
 // deeper than Tor reads (a file including itself is one), and at a walk
 // beyond `limits`: a failure naming the include. `visit` returning false
 // stops the walk without one.
+// `mayOpen`, where given, is asked for each include's path (joined to the
+// working folder) before anything there is opened; one it refuses stops the
+// walk with a failure.
 using OptionVisit = std::function<bool(const std::filesystem::path& file, const OptionLine& option, bool included)>;
-std::optional<platform::Failure> forEachOption(const std::filesystem::path& torrcPath, const TorrcText& text,
-    const std::optional<std::filesystem::path>& workingFolder, const OptionVisit& visit,
-    const IncludeLimits& limits = {});
+using PathRule = std::function<bool(const std::filesystem::path& path)>;
+std::optional<platform::Failure> forEachOptionWithIncludes(const std::filesystem::path& torrcPath,
+    const TorrcText& text, const std::optional<std::filesystem::path>& workingFolder, const OptionVisit& visit,
+    const IncludeLimits& limits = {}, const PathRule& mayOpen = {});
 
 // What Tor reads beyond the exit-node line of torrc, whose working folder is
 // the Browser folder of the Tor Browser it is in: a failure when an include

@@ -1,6 +1,7 @@
 #include "torrc/TorBrowserLayout.h"
 
 #include "platform/Platform.h"
+#include "text/Ascii.h"
 
 #include <algorithm>
 #include <array>
@@ -15,12 +16,22 @@ namespace {
 // From torrc's folder up to the Browser folder.
 constexpr std::array<std::string_view, 4> kFoldersAboveTorrc = {"Tor", "Data", "TorBrowser", "Browser"};
 
+#ifdef _WIN32
+constexpr char kSeparator = '\\';
+#else
+constexpr char kSeparator = '/';
+#endif
+
+// Names converted as every other text: a narrow path would bring the C++
+// library's locale conversions into the Windows program.
+fs::path named(std::string_view name)
+{
+    return platform::pathFromUtf8(std::string(name));
+}
+
 bool sameName(const fs::path& name, std::string_view expected)
 {
-    const std::string text = platform::utf8FromPath(name);
-    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    return std::equal(text.begin(), text.end(), expected.begin(), expected.end(),
-        [&](char a, char b) { return lower(a) == lower(b); });
+    return text::equalIgnoringAsciiCase(platform::utf8FromPath(name), expected);
 }
 
 } // namespace
@@ -46,6 +57,30 @@ std::optional<TorBrowserLayout> torBrowserLayoutOf(const fs::path& torrc)
     layout.defaults = dataFolder / "torrc-defaults";
     layout.dataFolder = dataFolder;
     return layout;
+}
+
+std::string browserFolderIn(std::string_view installFolder)
+{
+    return std::string(installFolder) + kSeparator + std::string(kFoldersAboveTorrc.back());
+}
+
+std::string dataFolderIn(std::string_view installFolder)
+{
+    std::string folder(installFolder);
+    for (auto name = kFoldersAboveTorrc.rbegin(); name != kFoldersAboveTorrc.rend(); ++name)
+        folder += kSeparator + std::string(*name);
+    return folder;
+}
+
+fs::path consensusFile(const fs::path& dataFolder)
+{
+    return dataFolder / named("cached-microdesc-consensus");
+}
+
+std::vector<fs::path> geoipPlaces(const fs::path& dataFolder)
+{
+    const auto geoip = named("geoip");
+    return {dataFolder / geoip, dataFolder.parent_path().parent_path() / named("Tor") / geoip};
 }
 
 } // namespace torrc

@@ -1,15 +1,12 @@
 #include "torrc/TorrcOptions.h"
 
+#include "text/Ascii.h"
+
 #include <algorithm>
 
 namespace torrc {
 
 namespace {
-
-bool isUtf16(Encoding encoding)
-{
-    return encoding == Encoding::Utf16LE || encoding == Encoding::Utf16BE;
-}
 
 // The line as Tor's parser sees it: CRs gone, and every code unit beyond
 // ASCII one byte that means nothing to the grammar. Most lines need no
@@ -40,15 +37,12 @@ bool isBlank(char c)
 
 std::string_view skipBlanks(std::string_view text)
 {
-    while (!text.empty() && isBlank(text.front()))
-        text.remove_prefix(1);
-    return text;
+    return text::trimStart(text, isBlank);
 }
 
 void trimEnd(std::string& text)
 {
-    while (!text.empty() && isBlank(text.back()))
-        text.pop_back();
+    text.resize(text::trimEnd(text, isBlank).size());
 }
 
 int octalDigit(char c)
@@ -68,15 +62,19 @@ int hexDigit(char c)
 }
 
 // One escape after a backslash at `at`; returns where the next character
-// starts. An escape Tor does not know, for which it refuses the file, is
-// read as the character itself.
-std::size_t unescapeAt(std::string_view quoted, std::size_t at, std::string& value)
+// starts. An escape Tor does not know, or an octal one past 255, for which
+// it refuses the line, is read as the character itself or its low byte, and
+// clears `wellFormed`.
+std::size_t unescapeAt(std::string_view quoted, std::size_t at, std::string& value, bool& wellFormed)
 {
     const char c = at + 1 < quoted.size() ? quoted[at + 1] : '\\';
     switch (c) {
     case 'n': value += '\n'; return at + 2;
     case 'r': value += '\r'; return at + 2;
     case 't': value += '\t'; return at + 2;
+    case '\\':
+    case '\'':
+    case '"': value += c; return at + 2;
     case 'x':
     case 'X':
         if (at + 3 < quoted.size() && hexDigit(quoted[at + 2]) >= 0 && hexDigit(quoted[at + 3]) >= 0) {
@@ -90,31 +88,39 @@ std::size_t unescapeAt(std::string_view quoted, std::size_t at, std::string& val
             std::size_t end = at + 1;
             while (end < quoted.size() && end < at + 4 && octalDigit(quoted[end]) >= 0)
                 code = code * 8 + octalDigit(quoted[end++]);
+            wellFormed = wellFormed && code <= 0xFF;
             value += static_cast<char>(code & 0xFF);
             return end;
         }
     }
+    wellFormed = false;
     value += c;
     return at + 2;
 }
 
 } // namespace
 
-std::string unquoteValue(std::string_view quoted)
+QuotedValue unquoteValue(std::string_view quoted)
 {
-    std::string value;
-    for (std::size_t at = 1; at < quoted.size() && quoted[at] != '"';) {
+    QuotedValue read;
+    std::size_t at = 1;
+    while (at < quoted.size() && quoted[at] != '"') {
         if (quoted[at] == '\\') {
-            at = unescapeAt(quoted, at, value);
+            at = unescapeAt(quoted, at, read.value, read.wellFormed);
         } else {
-            value += quoted[at];
+            read.value += quoted[at];
             ++at;
         }
     }
+    // Past the closing quote Tor takes blanks and a comment, nothing else.
+    std::string_view rest = at < quoted.size() ? quoted.substr(at + 1) : std::string_view();
+    while (!rest.empty() && (rest.front() == ' ' || rest.front() == '\t'))
+        rest.remove_prefix(1);
+    read.wellFormed = read.wellFormed && at < quoted.size() && (rest.empty() || rest.front() == '#');
     // Tor holds values as C strings: an escaped NUL ends one.
-    if (const auto nul = value.find('\0'); nul != std::string::npos)
-        value.resize(nul);
-    return value;
+    if (const auto nul = read.value.find('\0'); nul != std::string::npos)
+        read.value.resize(nul);
+    return read;
 }
 
 namespace {
@@ -151,8 +157,11 @@ bool startOption(std::string_view rest, OptionLine& option)
     rest.remove_prefix(keyEnd);
     while (!rest.empty() && (rest.front() == ' ' || rest.front() == '\t'))
         rest.remove_prefix(1);
+    option.wellFormed = true;
     if (!rest.empty() && rest.front() == '"') {
-        option.value = unquoteValue(rest);
+        auto quoted = unquoteValue(rest);
+        option.value = std::move(quoted.value);
+        option.wellFormed = quoted.wellFormed;
         return false;
     }
     if (const auto hash = rest.find('#'); hash != std::string_view::npos) {
@@ -160,17 +169,6 @@ bool startOption(std::string_view rest, OptionLine& option)
         return false;
     }
     return continueValue(rest, option.value);
-}
-
-char lower(char c)
-{
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool startsWithIgnoringCase(std::string_view text, std::string_view prefix)
-{
-    return text.size() >= prefix.size()
-        && std::equal(prefix.begin(), prefix.end(), text.begin(), [](char x, char y) { return lower(x) == lower(y); });
 }
 
 // Tor takes any prefix of an option's name, in any case, as the first of
@@ -190,7 +188,7 @@ constexpr KnownOption kKnownOptions[] = {
 
 } // namespace
 
-bool forEachOptionIn(const TorrcText& text, const std::function<void(const OptionLine&)>& visit)
+bool forEachOptionInText(const TorrcText& text, const std::function<void(const OptionLine&)>& visit)
 {
     OptionLine option;
     bool open = false; // an option is read and not yet visited
@@ -225,7 +223,7 @@ bool forEachOptionIn(const TorrcText& text, const std::function<void(const Optio
 TorrcOptions readOptions(const TorrcText& text)
 {
     TorrcOptions read;
-    read.openAtEnd = forEachOptionIn(text, [&read](const OptionLine& option) { read.options.push_back(option); });
+    read.openAtEnd = forEachOptionInText(text, [&read](const OptionLine& option) { read.options.push_back(option); });
     return read;
 }
 
@@ -234,7 +232,7 @@ std::string_view optionName(std::string_view key)
     if (key.starts_with('+') || key.starts_with('/'))
         key.remove_prefix(1);
     for (const auto& known : kKnownOptions) {
-        if (key.size() >= known.shortestPrefix && startsWithIgnoringCase(known.name, key))
+        if (key.size() >= known.shortestPrefix && text::startsWithIgnoringAsciiCase(known.name, key))
             return known.name;
     }
     return {};

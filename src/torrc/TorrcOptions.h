@@ -17,6 +17,9 @@ struct OptionLine {
     std::size_t lastLine = 0;
     std::string key;   // as written, a leading '+' or '/' included
     std::string value; // joined, without the comments inside it
+    // False where Tor refuses the line: a quoted value unterminated, with an
+    // escape Tor does not know, or followed by more than a comment.
+    bool wellFormed = true;
 };
 
 struct TorrcOptions {
@@ -35,15 +38,22 @@ struct TorrcOptions {
 // ASCII take no part, so UTF-16 text is read by the same rules. The option
 // passed is reused between calls. Returns whether the last option's value
 // runs on past the last line.
-bool forEachOptionIn(const TorrcText& text, const std::function<void(const OptionLine&)>& visit);
+bool forEachOptionInText(const TorrcText& text, const std::function<void(const OptionLine&)>& visit);
 
 // All options at once, for files of a few lines.
 TorrcOptions readOptions(const TorrcText& text);
 
 // A quoted value as Tor reads it: up to the closing quote, with the C
 // escapes Tor undoes (\n, \r, \t, \xHH, up to three octal digits, \\,
-// \' and \"); an escaped NUL ends the value, as it ends Tor's.
-std::string unquoteValue(std::string_view quoted);
+// \' and \"); an escaped NUL ends the value, as it ends Tor's. Where Tor
+// refuses the line (no closing quote, an escape it does not know, an octal
+// one past 255, more than blanks and a comment after the quote), the value
+// is read as far as it goes and `wellFormed` is false.
+struct QuotedValue {
+    std::string value;
+    bool wellFormed = true;
+};
+QuotedValue unquoteValue(std::string_view quoted);
 
 // The option Tor reads a line with `key` as, for the options read here
 // (ExitNodes, ExcludeNodes, ExcludeExitNodes, GeoIPFile): the full name,

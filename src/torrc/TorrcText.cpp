@@ -38,11 +38,6 @@ Encoding detectEncoding(std::string_view bytes)
     return Encoding::Ansi;
 }
 
-bool isUtf16(Encoding encoding)
-{
-    return encoding == Encoding::Utf16LE || encoding == Encoding::Utf16BE;
-}
-
 // One-byte code units: a NUL anywhere means the file is not text.
 std::optional<platform::Failure> splitBytes(std::string_view bytes, std::size_t start,
     std::vector<std::string_view>& lines)
@@ -106,6 +101,11 @@ void forEachPiece(const TorrcText& text, Write&& write)
 }
 
 } // namespace
+
+bool isUtf16(Encoding encoding)
+{
+    return encoding == Encoding::Utf16LE || encoding == Encoding::Utf16BE;
+}
 
 std::string_view TorrcText::keep(std::string units)
 {

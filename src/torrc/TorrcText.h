@@ -17,6 +17,9 @@ namespace torrc {
 // elsewhere), never decoded, so that no line is altered by a round trip.
 enum class Encoding { Ansi, Utf8, Utf16LE, Utf16BE };
 
+// Tor reads a UTF-16 file as bytes, so it finds no option in one.
+bool isUtf16(Encoding encoding);
+
 // torrc as lines, each held in the file's own code units (for UTF-16 the
 // unit pairs in the file's byte order), without line ends.
 //

@@ -1,5 +1,7 @@
 #include "window/MainForm.h"
 
+#include "torrc/TorBrowserLayout.h"
+
 #include <cstdlib>
 #include <string>
 
@@ -9,12 +11,12 @@ namespace window {
 
 BrowseDefault executableBrowseDefault()
 {
-    return {"C:\\Program Files\\Tor Browser\\Browser", "firefox.exe"};
+    return {torrc::browserFolderIn(torrc::kUsualInstallFolder), "firefox.exe"};
 }
 
 BrowseDefault configurationBrowseDefault()
 {
-    return {"C:\\Program Files\\Tor Browser\\Browser\\TorBrowser\\Data\\Tor", "torrc"};
+    return {torrc::dataFolderIn(torrc::kUsualInstallFolder), "torrc"};
 }
 
 #else
@@ -28,17 +30,22 @@ std::string homeFolder()
     return home && *home ? std::string(home) : std::string("/");
 }
 
+std::string installFolder()
+{
+    return homeFolder() + "/" + std::string(torrc::kUsualInstallFolder);
+}
+
 } // namespace
 
-// The archive unpacks to ~/tor-browser; its launcher stands for firefox.exe.
+// The archive's launcher stands for firefox.exe.
 BrowseDefault executableBrowseDefault()
 {
-    return {homeFolder() + "/tor-browser/Browser", "start-tor-browser"};
+    return {torrc::browserFolderIn(installFolder()), "start-tor-browser"};
 }
 
 BrowseDefault configurationBrowseDefault()
 {
-    return {homeFolder() + "/tor-browser/Browser/TorBrowser/Data/Tor", "torrc"};
+    return {torrc::dataFolderIn(installFolder()), "torrc"};
 }
 
 #endif

@@ -9,6 +9,7 @@
 #include "start/StartCommand.h"
 #include "platform/Failure.h"
 #include "platform/Platform.h"
+#include "text/Ascii.h"
 
 #include <algorithm>
 #include <exception>
@@ -22,16 +23,12 @@ namespace {
 constexpr std::string_view kNoneChecked = "Select: 0";
 constexpr std::string_view kNoMatch = "No country matches the filter";
 
-char lowerAscii(char c)
-{
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
 // The lists' order: case-insensitive text. Catalogue entries are ASCII.
 bool entryBefore(std::string_view a, std::string_view b)
 {
-    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
-        [](char x, char y) { return static_cast<unsigned char>(lowerAscii(x)) < static_cast<unsigned char>(lowerAscii(y)); });
+    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+        return static_cast<unsigned char>(text::lowerAscii(x)) < static_cast<unsigned char>(text::lowerAscii(y));
+    });
 }
 
 bool sameEntry(std::string_view a, std::string_view b)
@@ -217,7 +214,8 @@ void MainForm::open()
             m_view.showMessage(*outcome.message);
             return;
         }
-        if (outcome.setNodeCount) {
+        // Only an Exit that is there, known or not, sets the count shown.
+        if (outcome.exitGiven) {
             addChosen(outcome.chosenEntries);
             updateChosenCount();
         }

@@ -40,14 +40,14 @@ struct Walked {
 };
 
 Walked walk(const TempDir& dir, const std::string& torrcBytes, const std::optional<fs::path>& workingFolder,
-    const torrc::IncludeLimits& limits = {})
+    const torrc::IncludeLimits& limits = {}, const torrc::PathRule& mayOpen = {})
 {
     const fs::path torrcPath = dir / "torrc";
     writeBytes(torrcPath, torrcBytes);
     const auto text = torrc::readTorrc(torrcPath);
     EXPECT_TRUE(text.ok());
     Walked walked;
-    const auto failure = torrc::forEachOption(
+    const auto failure = torrc::forEachOptionWithIncludes(
         torrcPath, text.value(), workingFolder,
         [&](const fs::path& file, const torrc::OptionLine& option, bool included) {
             EXPECT_EQ(included, file != torrcPath);
@@ -55,7 +55,7 @@ Walked walk(const TempDir& dir, const std::string& torrcBytes, const std::option
                 walked.options += platform::utf8FromPath(file.filename()) + ":" + option.value + " ";
             return true;
         },
-        limits);
+        limits, mayOpen);
     if (failure)
         walked.failure = failure->text;
     return walked;
@@ -190,6 +190,26 @@ TEST(IncludedFiles, TakesARelativeIncludeFromTorsWorkingFolder)
 }
 
 // Tor reads no UTF-16 file, so its %include lines lead nowhere.
+// A walk no one asked for (the exit counts') is told which paths it may
+// open: it is asked with the path joined to the working folder, and a
+// refused include stops the walk before anything there is opened.
+TEST(IncludedFiles, ARefusedIncludeIsNotOpened)
+{
+    TempDir dir;
+    fs::create_directories(dir / "E");
+    writeBytes(dir / "a.conf", "ExitNodes {US}\n");
+    writeBytes(dir / "E" / "b.conf", "ExitNodes {DE}\n");
+    std::vector<fs::path> asked;
+    const auto outsideE = [&asked](const fs::path& path) {
+        asked.push_back(path);
+        return path.parent_path().filename() != "E";
+    };
+    const auto walked = walk(dir, "%include a.conf\n%include E/b.conf\nExitNodes {NL}\n", dir.path(), {}, outsideE);
+    EXPECT_EQ(walked.options, "a.conf:{US} ");
+    EXPECT_NE(walked.failure.find("not opened by this read"), std::string::npos) << walked.failure;
+    EXPECT_EQ(asked, (std::vector<fs::path>{dir / "a.conf", dir / "E/b.conf"}));
+}
+
 TEST(IncludedFiles, AUtf16TorrcIncludesNothing)
 {
     TempDir dir;

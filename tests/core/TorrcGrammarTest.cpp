@@ -19,7 +19,7 @@ std::string optionsOf(const std::string& bytes)
     const auto read = torrc::readOptions(torrc::parseTorrc(bytes, false).value());
     for (const auto& option : read.options) {
         seen += std::to_string(option.firstLine) + "-" + std::to_string(option.lastLine) + " [" + option.key + "] ["
-            + option.value + "]\n";
+            + option.value + "]" + (option.wellFormed ? "" : " refused") + "\n";
     }
     return seen + (read.openAtEnd ? "open" : "");
 }
@@ -41,6 +41,13 @@ TEST(TorrcGrammar, OptionsWithTheLinesTheySpan)
         {"ExcludeExitNodes \"{\\x44E}\" # quoted\n", "0-0 [ExcludeExitNodes] [{DE}]\n"},
         {"%include \"ex.conf\\000more\"\n", "0-0 [%include] [ex.conf]\n"},
         {"Key\r\n\tValue\r\n", "0-0 [Key] []\n1-1 [Value] []\n"},
+        // Quoted values Tor refuses the file for: read as far as they go.
+        {"GeoIPFile \"/unterminated\n", "0-0 [GeoIPFile] [/unterminated] refused\n"},
+        {"GeoIPFile \"/bad\\q\"\n", "0-0 [GeoIPFile] [/badq] refused\n"},
+        {"GeoIPFile \"/x\" tail\n", "0-0 [GeoIPFile] [/x] refused\n"},
+        {"GeoIPFile \"\\x4\"\n", "0-0 [GeoIPFile] [x4] refused\n"},
+        {"GeoIPFile \"\\400\"\n", "0-0 [GeoIPFile] [] refused\n"},
+        {"GeoIPFile \"\\X41\\7\" \t# note\n", "0-0 [GeoIPFile] [A\a]\n"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(optionsOf(c.bytes), c.options) << c.bytes;

@@ -87,8 +87,9 @@ void checkOption(std::string_view bytes)
     if (!value)
         return;
     check(!value->empty(), "an empty value names no file");
-    // Without quotes there are no escapes: the value is text of the file.
-    if (bytes.find('"') == std::string_view::npos) {
+    // Without quotes, continued lines or CRs (which Tor drops) the value is
+    // text of the file.
+    if (bytes.find_first_of("\"\\\r") == std::string_view::npos) {
         check(bytes.find(*value) != std::string_view::npos, "an unquoted value is taken as written");
         check(value->find_first_of("#\r\n") == std::string::npos, "an unquoted value ends at a comment or line end");
         const auto blank = [](char c) { return c == ' ' || c == '\t'; };

@@ -65,7 +65,7 @@ void checkLoadSaveLoad(const std::string& bytes, const IniDocument& document)
     if (const auto nul = bytes.find('\0'); nul != std::string::npos) {
         const std::string reason = "the file is not a text file: it holds a NUL character at byte " + std::to_string(nul);
         check(loaded.fileFound && loaded.message == "Failed to read Quellmark.ini: " + reason, "a NUL is reported at Load");
-        check(!loaded.setNodeCount && loaded.chosenEntries.empty() && loaded.executable == "/current/browser"
+        check(!loaded.exitGiven && loaded.chosenEntries.empty() && loaded.executable == "/current/browser"
                 && loaded.configuration == "/current/torrc",
             "nothing is loaded from a file holding a NUL");
         check(settings::save(dir.path(), {}, "", "") == "Failed to create Quellmark.ini: " + reason,
@@ -79,7 +79,7 @@ void checkLoadSaveLoad(const std::string& bytes, const IniDocument& document)
     }
     check(loaded.fileFound && !loaded.message, "any content without a NUL loads");
     const auto exit = document.value(kSection, "Exit", {});
-    check(loaded.setNodeCount == !exit.empty(), "the node count is set for a non-empty Exit");
+    check(loaded.exitGiven == !exit.empty(), "a non-empty Exit is told");
     check(loaded.chosenEntries == settings::chosenEntriesFromExit(exit), "Load takes the entries Exit names");
     const auto path = [&](std::string_view key, const std::string& fallback) {
         const auto value = document.value(kSection, key);

@@ -230,6 +230,34 @@ TEST(ExitCounts, ANamedGeoipThatIsMissingIsPassedOver)
     EXPECT_EQ(browser.read().count("DE"), 1);
 }
 
+// Tor reads the files torrc includes where the include stands: the last
+// GeoIPFile among them all names the file it uses.
+TEST(ExitCounts, AGeoipFileSetInAnIncludedFileIsFound)
+{
+    struct Case {
+        std::string_view torrc;
+        std::string_view country;
+    };
+    const Case cases[] = {
+        {"GeoIPFile {data}\n%include TorBrowser/Data/Tor/more.conf\n", "AA"},
+        {"%include TorBrowser/Data/Tor/more.conf\nGeoIPFile {data}\n", "BB"},
+    };
+    for (const auto& [torrc, country] : cases) {
+        TorBrowser browser;
+        browser.consensus();
+        const auto named = browser.dir / "elsewhere/geoip";
+        browser.geoip(named, "AA");
+        browser.geoip(browser.dataFolder / "geoip", "BB");
+        std::string text(torrc);
+        text.replace(text.find("{data}"), 6, platform::utf8FromPath(browser.dataFolder / "geoip"));
+        writeBytes(browser.torrc, text);
+        writeBytes(browser.dataFolder / "more.conf", "GeoIPFile " + platform::utf8FromPath(named) + "\n");
+        const auto counts = browser.read();
+        EXPECT_EQ(counts.state, State::Counted) << torrc << ": " << counts.problem;
+        EXPECT_EQ(counts.count(country), 1) << torrc;
+    }
+}
+
 TEST(ExitCounts, ReadsTheGeoipFileOptionAsTorDoes)
 {
     struct Case {

@@ -40,7 +40,7 @@ TEST(SettingsPermission, LoadReportsAnUnreadableFile)
     EXPECT_TRUE(isFailureMessage(outcome.message, "Failed to read Quellmark.ini: "));
     EXPECT_TRUE(mentionsPermission(outcome.message)) << outcome.message.value_or("");
     EXPECT_TRUE(outcome.chosenEntries.empty());
-    EXPECT_FALSE(outcome.setNodeCount);
+    EXPECT_FALSE(outcome.exitGiven);
     EXPECT_EQ(outcome.executable, "/current/browser");
 }
 

@@ -46,7 +46,7 @@ TEST(SettingsFirstRun, LoadWithoutAFileChangesNothing)
     const auto outcome = loadFrom(folder);
     EXPECT_FALSE(outcome.fileFound);
     EXPECT_FALSE(outcome.message.has_value());
-    EXPECT_FALSE(outcome.setNodeCount);
+    EXPECT_FALSE(outcome.exitGiven);
     EXPECT_TRUE(outcome.chosenEntries.empty());
     EXPECT_EQ(outcome.executable, kCurrentExecutable);
     EXPECT_EQ(outcome.configuration, kCurrentConfiguration);
@@ -80,7 +80,7 @@ TEST_P(SettingsFile, LoadsChoicesAndPaths)
     const auto outcome = loadFrom(folder);
     EXPECT_TRUE(outcome.fileFound);
     EXPECT_FALSE(outcome.message.has_value()) << *outcome.message;
-    EXPECT_TRUE(outcome.setNodeCount);
+    EXPECT_TRUE(outcome.exitGiven);
     EXPECT_EQ(testing_support::strings(outcome.chosenEntries), GetParam().entries);
     EXPECT_EQ(outcome.executable, GetParam().executable);
     EXPECT_EQ(outcome.configuration, "/x/torrc");
@@ -113,7 +113,7 @@ struct ExitCase {
     std::string_view name;
     std::optional<std::string_view> exit; // nullopt: no Exit key at all
     std::vector<std::string> entries;
-    bool setNodeCount;
+    bool exitGiven;
 };
 
 class SettingsExit : public testing::TestWithParam<ExitCase> {};
@@ -129,7 +129,7 @@ TEST_P(SettingsExit, ChoosesKnownCodesAndAlwaysLoadsPaths)
     writeBytes(folder / "Quellmark.ini", text);
 
     const auto outcome = loadFrom(folder);
-    EXPECT_EQ(outcome.setNodeCount, param.setNodeCount);
+    EXPECT_EQ(outcome.exitGiven, param.exitGiven);
     EXPECT_EQ(testing_support::strings(outcome.chosenEntries), param.entries);
     EXPECT_EQ(outcome.executable, "/x/firefox");
     EXPECT_EQ(outcome.configuration, "/x/torrc");
@@ -317,7 +317,7 @@ TEST(SettingsRewriteValues, NoChoicesSavesAnEmptyExit)
         hex("\xEF\xBB\xBF[Quellmark]\r\nExit=\r\nExec=/y/browser\r\nConf=/y/torrc\r\n\r\n"));
 
     const auto outcome = loadFrom(folder);
-    EXPECT_FALSE(outcome.setNodeCount);
+    EXPECT_FALSE(outcome.exitGiven);
     EXPECT_EQ(outcome.executable, "/y/browser");
     EXPECT_EQ(outcome.configuration, "/y/torrc");
 }
@@ -403,7 +403,7 @@ TEST(SettingsFailure, LoadReportsAnUnreadablePath)
     std::filesystem::create_directory(folder / "Quellmark.ini");
     const auto outcome = loadFrom(folder);
     EXPECT_TRUE(isFailureMessage(outcome.message, "Failed to read Quellmark.ini: "));
-    EXPECT_FALSE(outcome.setNodeCount);
+    EXPECT_FALSE(outcome.exitGiven);
     EXPECT_TRUE(outcome.chosenEntries.empty());
     EXPECT_EQ(outcome.executable, kCurrentExecutable);
     EXPECT_EQ(outcome.configuration, kCurrentConfiguration);
