@@ -1,5 +1,7 @@
 #include "start/TorReading.h"
 
+#include "text/Ascii.h"
+
 #include <algorithm>
 #include <set>
 
@@ -22,12 +24,6 @@ std::vector<std::string_view> linesOf(std::string_view text)
     return lines;
 }
 
-bool sameName(std::string_view a, std::string_view b)
-{
-    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [&](char x, char y) { return lower(x) == lower(y); });
-}
-
 // The entries of a routerset, compared as Tor compares country codes: in
 // any case and order.
 std::set<std::string> entriesOf(std::string_view value)
@@ -35,10 +31,8 @@ std::set<std::string> entriesOf(std::string_view value)
     std::set<std::string> entries;
     while (!value.empty()) {
         const auto end = value.find(',');
-        std::string entry(value.substr(0, end));
+        std::string entry = text::upperAscii(value.substr(0, end));
         std::erase_if(entry, [](char c) { return c == ' ' || c == '\t'; });
-        std::transform(entry.begin(), entry.end(), entry.begin(),
-            [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; });
         if (!entry.empty())
             entries.insert(entry);
         value.remove_prefix(end == std::string_view::npos ? value.size() : end + 1);
@@ -67,7 +61,7 @@ std::vector<TorOption> withoutExitNodes(const std::vector<TorOption>& options)
 {
     std::vector<TorOption> others;
     std::copy_if(options.begin(), options.end(), std::back_inserter(others),
-        [](const TorOption& option) { return !sameName(option.name, "ExitNodes"); });
+        [](const TorOption& option) { return !text::equalIgnoringAsciiCase(option.name, "ExitNodes"); });
     return others;
 }
 
@@ -98,7 +92,7 @@ std::string dumpedValue(const std::vector<TorOption>& options, std::string_view 
 {
     std::string value;
     for (const auto& option : options) {
-        if (sameName(option.name, name))
+        if (text::equalIgnoringAsciiCase(option.name, name))
             value += (value.empty() ? "" : ",") + option.value;
     }
     return value;
