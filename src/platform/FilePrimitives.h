@@ -41,7 +41,6 @@ std::string reason(Error error);
 // "<name>: <reason>", for the system's errors and ours alike.
 Failure describe(const std::string& name, Error error);
 bool isNotFound(Error error);
-Error noMemory();
 // What opening a folder as a file is reported as.
 Error isFolder();
 
@@ -84,6 +83,18 @@ private:
     Native m_native = kNoFile;
 };
 
+#ifdef _WIN32
+// A HANDLE (a void*) as a File holds it, and back.
+inline void* handleOf(const File& file)
+{
+    return reinterpret_cast<void*>(file.native());
+}
+inline File fileOf(void* handle)
+{
+    return File(reinterpret_cast<Native>(handle));
+}
+#endif
+
 enum class Kind { Regular, Folder, NamedPipe, CharacterDevice, BlockDevice, Socket, Special };
 
 struct Info {
@@ -120,18 +131,36 @@ struct Place {
     std::string refused;
 };
 
-// How far a path is trusted. A link owned by another user is never followed,
-// wherever it is on the path. `NotSwappable` also refuses a path on which a
+// Who owns a file or a link: POSIX its user id; Windows its owner's SID as
+// text, "" where it could not be read.
+struct Owner {
+    std::uint32_t id = 0;
+    std::string sid;
+};
+
+// The user this program runs as, in the same form.
+Owner runningUser();
+
+// The policy's rule (ReplaceFile.cpp): whether what `owner` owns is trusted
+// like the running user's own. The primitives report owners and ask it.
+using TrustsOwner = bool (*)(const Owner& owner);
+
+// How far a path is trusted. A link whose owner `trusts` refuses is never
+// followed, wherever it is on the path. `NotSwappable` also refuses a path on which a
 // user other than the running one and root could rename or replace an entry
 // (POSIX only: on Windows every signed-in user may write folders made under
 // a drive's root, which would refuse common installs).
 enum class Trust { NoForeignLinks, NotSwappable };
 
-Error locate(const std::filesystem::path& given, Place& place, Trust trust = Trust::NoForeignLinks);
+Error locate(const std::filesystem::path& given, Place& place, Trust trust, TrustsOwner trusts);
 // Whether another user could change the content of `info`, an open file in
 // `place`, or of the folder `place` names: kFileOthersMayWrite or
 // kFileOfAnotherUser (with `place.refused` set) where they could.
-Error othersMayChange(Place& place, const Info& info);
+Error othersMayChange(Place& place, const Info& info, TrustsOwner trusts);
+#ifdef _WIN32
+// The owner of the link (or any file) at `link` itself, not of what it leads to.
+Owner ownerOf(const std::filesystem::path& link);
+#endif
 // Windows: another program has the file open in a way that stops this
 // access or a rename over it; never elsewhere, where opens do not exclude.
 bool isBusy(const Place& place, Error error);

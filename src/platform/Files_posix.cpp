@@ -141,14 +141,14 @@ bool isBusy(const Place&, Error)
     return false;
 }
 
-Error noMemory()
-{
-    return Error{ENOMEM};
-}
-
 Error isFolder()
 {
     return Error{EISDIR};
+}
+
+Owner runningUser()
+{
+    return Owner{::geteuid(), {}};
 }
 
 void closeNative(Native native)
@@ -157,11 +157,6 @@ void closeNative(Native native)
 }
 
 namespace {
-
-bool trustedOwner(uid_t owner)
-{
-    return owner == ::geteuid() || owner == 0;
-}
 
 // A group that holds only its owner, as most systems make one for each user
 // (umask 002 then makes folders group-writable): its write bit lets no one
@@ -196,19 +191,19 @@ bool othersMayWrite(const struct stat& status)
 // others from the entry we go through, which must then be ours or root's.
 // Two names of one file where others may write could both be theirs.
 Error swapRule(const File& folder, const fs::path& folderPath, const std::string& name, const struct stat* entry,
-    bool last, Place& place)
+    bool last, Place& place, TrustsOwner trusts)
 {
     struct stat status {};
     if (::fstat(fd(folder), &status) != 0)
         return lastError();
     Error error;
     bool aboutEntry = false;
-    if (!trustedOwner(status.st_uid)) {
+    if (!trusts(Owner{status.st_uid, {}})) {
         error = kFolderOfAnotherUser;
     } else if (othersMayWrite(status)) {
         if (!(status.st_mode & S_ISVTX)) {
             error = kFolderOthersMayWrite;
-        } else if (entry && !trustedOwner(entry->st_uid)) {
+        } else if (entry && !trusts(Owner{entry->st_uid, {}})) {
             // Its owner may rename it: a folder says so on the next step.
             aboutEntry = true;
             error = S_ISDIR(entry->st_mode) ? Error{} : kFileOfAnotherUser;
@@ -257,10 +252,9 @@ Error readLink(const File& link, const struct stat& status, fs::path& target)
 // Follows symbolic links to the file they end at, so that a rename there
 // keeps the link. Each link is read through a descriptor of the link itself,
 // so the link whose owner is checked is the one followed; a link of another
-// user is refused, as the kernel refuses one in a sticky folder, since
-// following it would write where that user chose. The folder is kept open:
+// user is refused where `trusts` says so. The folder is kept open:
 // everything after this happens in the folder found here.
-Error locate(const fs::path& given, Place& place, Trust trust)
+Error locate(const fs::path& given, Place& place, Trust trust, TrustsOwner trusts)
 {
     place.shown = given.string();
     const fs::path absolute = given.is_absolute() ? given : fs::current_path() / given;
@@ -283,7 +277,7 @@ Error locate(const fs::path& given, Place& place, Trust trust)
         if (!exists && !last)
             return lastError();
         if (exists && S_ISLNK(status.st_mode)) {
-            if (!trustedOwner(status.st_uid)) {
+            if (!trusts(Owner{status.st_uid, {}})) {
                 place.shown = entryPath.string();
                 return kLinkOfAnotherUser;
             }
@@ -293,7 +287,7 @@ Error locate(const fs::path& given, Place& place, Trust trust)
             if (const Error error = readLink(entry, status, target))
                 return error;
             if (trust == Trust::NotSwappable)
-                if (const Error error = swapRule(current, currentPath, name, &status, false, place))
+                if (const Error error = swapRule(current, currentPath, name, &status, false, place, trusts))
                     return error;
             if (last)
                 place.shown = (target.is_absolute() ? target : currentPath / target).string();
@@ -303,7 +297,8 @@ Error locate(const fs::path& given, Place& place, Trust trust)
             continue;
         }
         if (trust == Trust::NotSwappable)
-            if (const Error error = swapRule(current, currentPath, name, exists ? &status : nullptr, last, place))
+            if (const Error error
+                = swapRule(current, currentPath, name, exists ? &status : nullptr, last, place, trusts))
                 return error;
         if (last) {
             place.folderPath = currentPath;
@@ -320,13 +315,14 @@ Error locate(const fs::path& given, Place& place, Trust trust)
     return lastError();
 }
 
-Error othersMayChange(Place& place, const Info& info)
+Error othersMayChange(Place& place, const Info& info, TrustsOwner trusts)
 {
     const bool mayWrite = (info.mode & S_IWOTH)
         || ((info.mode & S_IWGRP) && !privateGroup(static_cast<uid_t>(info.owner), static_cast<gid_t>(info.group)));
-    if (!trustedOwner(static_cast<uid_t>(info.owner)) || mayWrite) {
+    const bool trusted = trusts(Owner{info.owner, {}});
+    if (!trusted || mayWrite) {
         place.refused = (place.folderPath / place.name).string();
-        return trustedOwner(static_cast<uid_t>(info.owner)) ? kFileOthersMayWrite : kFileOfAnotherUser;
+        return trusted ? kFileOthersMayWrite : kFileOfAnotherUser;
     }
     return {};
 }

@@ -1,5 +1,4 @@
 #include "platform/FilePrimitives.h"
-#include "platform/LinkOwner.h"
 #include "platform/SystemMessage.h"
 #include "platform/TemporaryName.h"
 #include "platform/WideText.h"
@@ -9,10 +8,7 @@
 #include <cstring>
 #include <string>
 
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
+#include "platform/WindowsApi.h"
 // After windows.h, which they need.
 #include <aclapi.h>
 #include <sddl.h>
@@ -26,16 +22,6 @@ namespace {
 Error lastError()
 {
     return Error{static_cast<std::uint32_t>(::GetLastError())};
-}
-
-HANDLE handle(const File& file)
-{
-    return reinterpret_cast<HANDLE>(file.native());
-}
-
-File fileOf(HANDLE handle)
-{
-    return File(reinterpret_cast<Native>(handle));
 }
 
 fs::path pathOf(const Place& place)
@@ -53,7 +39,9 @@ std::string sidText(PSID sid)
     return result;
 }
 
-std::string runningUser()
+} // namespace
+
+Owner runningUser()
 {
     HANDLE token = nullptr;
     if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &token))
@@ -64,11 +52,10 @@ std::string runningUser()
     std::string buffer(size, '\0');
     if (size == 0 || !::GetTokenInformation(token, TokenUser, buffer.data(), size, &size))
         return {};
-    return sidText(reinterpret_cast<const TOKEN_USER*>(buffer.data())->User.Sid);
+    return Owner{0, sidText(reinterpret_cast<const TOKEN_USER*>(buffer.data())->User.Sid)};
 }
 
-// The owner of the link itself, not of what it leads to; "" where it cannot be read.
-std::string linkOwner(const fs::path& link)
+Owner ownerOf(const fs::path& link)
 {
     const File file = fileOf(
         ::CreateFileW(systemName(link).c_str(), READ_CONTROL, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
@@ -77,20 +64,13 @@ std::string linkOwner(const fs::path& link)
         return {};
     PSID owner = nullptr;
     PSECURITY_DESCRIPTOR descriptor = nullptr;
-    if (::GetSecurityInfo(handle(file), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr, nullptr, nullptr,
+    if (::GetSecurityInfo(handleOf(file), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr, nullptr, nullptr,
             &descriptor)
         != ERROR_SUCCESS)
         return {};
     std::string text = sidText(owner);
     ::LocalFree(descriptor);
-    return text;
-}
-
-} // namespace
-
-bool followsLinkAt(const fs::path& link)
-{
-    return followsLinkOf(linkOwner(link), runningUser());
+    return Owner{0, std::move(text)};
 }
 
 namespace {
@@ -108,8 +88,8 @@ fs::path fullPath(const fs::path& given)
 }
 
 // Each folder on the way and the file itself: a junction or symbolic link
-// among them that another user owns is not followed. `shown` names it.
-Error foreignLinkOn(const fs::path& given, std::string& shown)
+// among them whose owner `trusts` refuses is not followed. `shown` names it.
+Error foreignLinkOn(const fs::path& given, std::string& shown, TrustsOwner trusts)
 {
     const fs::path full = fullPath(given);
     fs::path prefix = full.root_path();
@@ -120,7 +100,7 @@ Error foreignLinkOn(const fs::path& given, std::string& shown)
             return {}; // not there: the open that follows says so
         if (!(attributes & FILE_ATTRIBUTE_REPARSE_POINT))
             continue;
-        if (!followsLinkAt(prefix)) {
+        if (!trusts(ownerOf(prefix))) {
             shown = utf8(prefix.native());
             return kLinkOfAnotherUser;
         }
@@ -141,7 +121,7 @@ fs::path resolveLink(const fs::path& path)
         return path;
     std::wstring resolved(MAX_PATH, L'\0');
     for (;;) {
-        const DWORD length = ::GetFinalPathNameByHandleW(handle(target), resolved.data(),
+        const DWORD length = ::GetFinalPathNameByHandleW(handleOf(target), resolved.data(),
             static_cast<DWORD>(resolved.size()), FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
         if (length == 0)
             return path;
@@ -157,7 +137,7 @@ bool seek(const File& file, std::uint64_t offset)
 {
     LARGE_INTEGER to {};
     to.QuadPart = static_cast<LONGLONG>(offset);
-    return ::SetFilePointerEx(handle(file), to, nullptr, FILE_BEGIN) != 0;
+    return ::SetFilePointerEx(handleOf(file), to, nullptr, FILE_BEGIN) != 0;
 }
 
 // Only a file on a disk is read or written: a pipe or a device (CON, NUL,
@@ -182,13 +162,13 @@ Kind kindOf(HANDLE file)
 void identityOf(const File& file, Info& info)
 {
     BY_HANDLE_FILE_INFORMATION information {};
-    if (::GetFileInformationByHandle(handle(file), &information)) {
+    if (::GetFileInformationByHandle(handleOf(file), &information)) {
         info.links = information.nNumberOfLinks;
         info.device = information.dwVolumeSerialNumber;
         info.index = (std::uint64_t(information.nFileIndexHigh) << 32) | information.nFileIndexLow;
     }
     FILE_ID_INFO id{};
-    if (::GetFileInformationByHandleEx(handle(file), FileIdInfo, &id, sizeof id)) {
+    if (::GetFileInformationByHandleEx(handleOf(file), FileIdInfo, &id, sizeof id)) {
         static_assert(sizeof id.FileId.Identifier == 2 * sizeof info.index);
         info.device = id.VolumeSerialNumber;
         std::memcpy(&info.index, id.FileId.Identifier, sizeof info.index);
@@ -237,11 +217,6 @@ bool isBusy(const Place& place, Error error)
     return !probe.valid() && ::GetLastError() == ERROR_SHARING_VIOLATION;
 }
 
-Error noMemory()
-{
-    return Error{ERROR_NOT_ENOUGH_MEMORY};
-}
-
 Error isFolder()
 {
     return Error{ERROR_ACCESS_DENIED};
@@ -261,10 +236,10 @@ fs::path resolveLinksOf(fs::path path)
 // file read to be replaced keeps its folder open without delete sharing
 // until the replace: no one can rename the folder, or one above it, and put
 // another in its place meanwhile.
-Error locate(const fs::path& given, Place& place, Trust trust)
+Error locate(const fs::path& given, Place& place, Trust trust, TrustsOwner trusts)
 {
     place.shown = utf8(given.native());
-    if (const Error error = foreignLinkOn(given, place.shown))
+    if (const Error error = foreignLinkOn(given, place.shown, trusts))
         return error;
     const fs::path target = resolveLink(given);
     place.folderPath = target.has_parent_path() ? target.parent_path() : fs::path(L".");
@@ -277,7 +252,7 @@ Error locate(const fs::path& given, Place& place, Trust trust)
     return {};
 }
 
-Error othersMayChange(Place&, const Info&)
+Error othersMayChange(Place&, const Info&, TrustsOwner)
 {
     return {};
 }
@@ -311,11 +286,11 @@ Error openExisting(const Place& place, Access access, File& file, Info& info)
     file = fileOf(::CreateFileW(systemName(path).c_str(), rights, sharing, nullptr, OPEN_EXISTING, flags, nullptr));
     if (!file.valid())
         return lastError();
-    info.kind = kindOf(handle(file));
+    info.kind = kindOf(handleOf(file));
     if (info.kind != Kind::Regular)
         return {};
     LARGE_INTEGER size {};
-    if (::GetFileSizeEx(handle(file), &size))
+    if (::GetFileSizeEx(handleOf(file), &size))
         info.size = static_cast<std::uint64_t>(size.QuadPart);
     identityOf(file, info);
     // Only a probe: a handle kept open would stop the rename over the file.
@@ -337,7 +312,7 @@ Error identify(const Place& place, Info& info)
 Error read(const File& file, char* buffer, std::size_t size, std::size_t& count)
 {
     DWORD got = 0;
-    if (!::ReadFile(handle(file), buffer, static_cast<DWORD>(std::min<std::size_t>(size, 1u << 30)), &got, nullptr))
+    if (!::ReadFile(handleOf(file), buffer, static_cast<DWORD>(std::min<std::size_t>(size, 1u << 30)), &got, nullptr))
         return lastError();
     count = got;
     return {};
@@ -348,7 +323,7 @@ Error writeAll(const File& file, std::string_view bytes)
     while (!bytes.empty()) {
         const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1u << 30));
         DWORD written = 0;
-        if (!::WriteFile(handle(file), bytes.data(), chunk, &written, nullptr))
+        if (!::WriteFile(handleOf(file), bytes.data(), chunk, &written, nullptr))
             return lastError();
         bytes.remove_prefix(written);
     }
@@ -362,19 +337,19 @@ Error rewind(const File& file)
 
 Error truncate(const File& file, std::uint64_t size)
 {
-    return seek(file, size) && ::SetEndOfFile(handle(file)) ? Error{} : lastError();
+    return seek(file, size) && ::SetEndOfFile(handleOf(file)) ? Error{} : lastError();
 }
 
 Error flush(const File& file)
 {
-    return ::FlushFileBuffers(handle(file)) ? Error{} : lastError();
+    return ::FlushFileBuffers(handleOf(file)) ? Error{} : lastError();
 }
 
 Error reserve(const File& file, std::uint64_t size)
 {
     FILE_ALLOCATION_INFO allocation {};
     allocation.AllocationSize.QuadPart = static_cast<LONGLONG>(size);
-    if (!::SetFileInformationByHandle(handle(file), FileAllocationInfo, &allocation, sizeof allocation)
+    if (!::SetFileInformationByHandle(handleOf(file), FileAllocationInfo, &allocation, sizeof allocation)
         && ::GetLastError() == ERROR_DISK_FULL)
         return Error{ERROR_DISK_FULL};
     return {};

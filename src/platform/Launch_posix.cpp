@@ -1,6 +1,6 @@
 #include "platform/Launch.h"
 
-#include "platform/FileRules.h"
+#include "platform/BrowserFile.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -39,13 +39,6 @@ std::vector<std::string> environmentAtStart()
 
 const std::vector<std::string> kStartEnvironment = environmentAtStart();
 
-const std::string kPick = "start-tor-browser";
-
-std::string chooseInstead()
-{
-    return "; choose Tor Browser's " + kPick + " with the \"...\" button";
-}
-
 // execve refuses a file that is neither a script nor a program with
 // ENOEXEC; the first bytes tell so beforehand. A file the user may run but
 // not read is left for execve to judge.
@@ -66,30 +59,26 @@ bool startsAsAProgram(const std::string& name)
 
 } // namespace
 
-std::optional<Failure> unfitBrowser(const fs::path& path)
+namespace launch {
+
+Expected<Found> examine(const fs::path& path)
 {
     const std::string& name = path.native();
-    if (rules::holdsNul(path))
-        return rules::nulInPath();
-    // A name found nowhere else would start whatever the current folder or
-    // PATH holds under it; the archive's launcher is what the user is to pick.
-    if (!name.starts_with('/'))
-        return Failure{isolated(name) + ": not a full path" + chooseInstead()};
-    if (visible(name) != name)
-        return Failure{isolated(name) + ": the name holds control characters" + chooseInstead()};
     struct stat info {};
     if (::stat(name.c_str(), &info) != 0)
         return systemFailure(name, errno);
     if (S_ISDIR(info.st_mode))
-        return Failure{isolated(name) + ": is a folder, not a program"};
+        return Found::Folder;
     if (!S_ISREG(info.st_mode))
-        return Failure{isolated(name) + ": not a program" + chooseInstead()};
+        return Found::NotProgram;
     if (::access(name.c_str(), X_OK) != 0)
         return systemFailure(name, errno);
     if (!startsAsAProgram(name))
         return systemFailure(name, ENOEXEC);
-    return std::nullopt;
+    return Found::Program;
 }
+
+} // namespace launch
 
 std::string launchFailurePrefix(const fs::path& path)
 {

@@ -1,14 +1,10 @@
 #include "platform/Launch.h"
 
-#include "platform/FileRules.h"
+#include "platform/BrowserFile.h"
 #include "platform/Platform.h"
 #include "platform/SystemMessage.h"
-#include "platform/WindowsPath.h"
 
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
+#include "platform/WindowsApi.h"
 
 namespace platform {
 
@@ -19,13 +15,6 @@ namespace {
 Failure systemFailure(const fs::path& path, DWORD error)
 {
     return Failure{isolated(utf8FromPath(path)) + ": " + systemMessage(error)};
-}
-
-const std::string kPick = "firefox.exe";
-
-std::string chooseInstead()
-{
-    return "; choose Tor Browser's " + kPick + " with the \"...\" button";
 }
 
 bool isExe(std::wstring_view name)
@@ -50,36 +39,27 @@ std::wstring folderOf(const std::wstring& name)
 
 } // namespace
 
-std::optional<Failure> unfitBrowser(const fs::path& path)
+namespace launch {
+
+Expected<Found> examine(const fs::path& path)
 {
-    if (rules::holdsNul(path))
-        return rules::nulInPath();
     const std::wstring& name = path.native();
-    const std::string shown = utf8FromPath(path);
-    // Any other name would be looked for in App Paths, the current folder and
-    // PATH, and could start another browser than Tor Browser's.
-    if (!windows_path::isFullPath(std::wstring_view(name)))
-        return Failure{isolated(shown) + ": not a full path" + chooseInstead()};
-    if (windows_path::namesDevice(std::wstring_view(name)))
-        return Failure{isolated(shown) + ": not a program" + chooseInstead()};
-    if (visible(shown) != shown)
-        return Failure{isolated(shown) + ": the name holds control characters" + chooseInstead()};
     const DWORD attributes = ::GetFileAttributesW(name.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES)
         return systemFailure(path, ::GetLastError());
     if (attributes & FILE_ATTRIBUTE_DIRECTORY)
-        return Failure{isolated(shown) + ": is a folder, not a program"};
+        return Found::Folder;
     // A document, a link (.lnk, .url) or a script would be opened by the
     // program the system associates with it: the system's own browser,
     // outside Tor, or cmd.exe.
-    if (!isExe(name))
-        return Failure{isolated(shown) + ": not a program" + chooseInstead()};
-    return std::nullopt;
+    return isExe(name) ? Found::Program : Found::NotProgram;
 }
+
+} // namespace launch
 
 std::string launchFailurePrefix(const fs::path&)
 {
-    return "Failed to execute " + kPick + ": ";
+    return "Failed to execute " + std::string(launch::kPick) + ": ";
 }
 
 std::optional<Failure> openWithShell(const fs::path& path, NativeWindow)

@@ -1,30 +1,25 @@
 #pragma once
 
+#include "platform/FilePrimitives.h"
+
+#include <cstdint>
 #include <filesystem>
 #include <string_view>
 
+// Whose links are followed: the rule of the read and replace policy
+// (ReplaceFile.cpp), one for each system, apart so both can be tested anywhere.
 namespace platform::files {
 
-// Whether a Windows link (junction or symbolic link) owned by `owner` may be
-// followed by `user`, both SIDs in their text form. The system's own
-// accounts could change the file anyway; any other user's link would send
-// the write where that user chose. An owner that could not be read is "".
-inline bool followsLinkOf(std::string_view owner, std::string_view user)
-{
-    constexpr std::string_view kTrusted[] = {
-        "S-1-5-32-544", // Administrators
-        "S-1-5-18", // SYSTEM
-        "S-1-5-80-956008885-3418522649-1831038044-1853292631-2271478464", // TrustedInstaller
-    };
-    if (owner.empty())
-        return false;
-    if (owner == user)
-        return true;
-    for (const std::string_view trusted : kTrusted)
-        if (owner == trusted)
-            return true;
-    return false;
-}
+// POSIX: `owner` and `user` are user ids.
+bool followsLinkOf(std::uint32_t owner, std::uint32_t user);
+// Windows: `owner` and `user` are SIDs in their text form; an owner that
+// could not be read is "".
+bool followsLinkOf(std::string_view owner, std::string_view user);
+
+// The rule for locate() on this system, for every caller that follows
+// links: whose links are followed, and on POSIX whose folders and files no
+// one else could swap or change.
+bool trustsOwner(const Owner& owner);
 
 #ifdef _WIN32
 // Whether the link (or any file) at `link` has an owner whose links are followed.

@@ -13,8 +13,10 @@
 #include <string_view>
 #include <vector>
 
-// The operating-system seam: everything the core needs from the system.
-// One implementation per platform (Platform_posix.cpp, Platform_win.cpp).
+// The operating-system seam: what the layers above need from the system.
+// Reading and replacing files is one policy for every system
+// (ReplaceFile.cpp, over the primitives of FilePrimitives.h); the rest has
+// one implementation per system (Platform_posix.cpp, Platform_win.cpp).
 namespace platform {
 
 // A UTF-8 text (as typed or picked by the user) as a path, unchanged; on

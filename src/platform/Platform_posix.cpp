@@ -1,5 +1,6 @@
 #include "platform/Platform.h"
 
+#include "platform/FilePrimitives.h"
 #include "platform/FileRules.h"
 
 #include <cerrno>
@@ -17,38 +18,6 @@ namespace platform {
 
 namespace fs = std::filesystem;
 
-namespace {
-
-// Closes a descriptor on every path out of a function.
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd = -1) : m_fd(fd) {}
-    ~FileDescriptor() { reset(); }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(FileDescriptor&& other) noexcept
-    {
-        reset();
-        m_fd = std::exchange(other.m_fd, -1);
-        return *this;
-    }
-
-    int get() const { return m_fd; }
-    bool valid() const { return m_fd >= 0; }
-    int release() { return std::exchange(m_fd, -1); }
-    void reset()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-        m_fd = -1;
-    }
-
-private:
-    int m_fd;
-};
-
-} // namespace
-
 fs::path pathFromUtf8(const std::string& text)
 {
     return fs::path(text);
@@ -63,14 +32,15 @@ LockState probeLock(const fs::path& lockFile)
 {
     // Tor locks with flock, which fcntl and lockf do not see. Non-blocking,
     // so that a FIFO in the lock's place cannot hang the window.
-    const FileDescriptor fd(::open(lockFile.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
-    if (!fd.valid())
+    const files::File file(::open(lockFile.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    if (!file.valid())
         return errno == ENOENT || errno == ENOTDIR ? LockState::Free : LockState::Unknown;
+    const int fd = static_cast<int>(file.native());
     struct stat info {};
-    if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode))
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))
         return LockState::Unknown;
-    if (::flock(fd.get(), LOCK_EX | LOCK_NB) == 0) {
-        ::flock(fd.get(), LOCK_UN);
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+        ::flock(fd, LOCK_UN);
         return LockState::Free;
     }
     return errno == EWOULDBLOCK ? LockState::Held : LockState::Unknown;

@@ -8,44 +8,13 @@
 #include <algorithm>
 #include <new>
 #include <string>
-#include <utility>
 #include <vector>
 
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
+#include "platform/WindowsApi.h"
 
 namespace platform {
 
 namespace fs = std::filesystem;
-
-namespace {
-
-// Closes a handle on every path out of a function.
-class Handle {
-public:
-    explicit Handle(HANDLE handle) : m_handle(handle) {}
-    ~Handle() { reset(); }
-    Handle(Handle&& other) noexcept : m_handle(std::exchange(other.m_handle, INVALID_HANDLE_VALUE)) {}
-    Handle(const Handle&) = delete;
-    Handle& operator=(const Handle&) = delete;
-
-    HANDLE get() const { return m_handle; }
-    bool valid() const { return m_handle != INVALID_HANDLE_VALUE; }
-    // Returns false, with the error in GetLastError, when closing failed.
-    bool close() { return ::CloseHandle(std::exchange(m_handle, INVALID_HANDLE_VALUE)) != 0; }
-    void reset()
-    {
-        if (valid())
-            ::CloseHandle(std::exchange(m_handle, INVALID_HANDLE_VALUE));
-    }
-
-private:
-    HANDLE m_handle;
-};
-
-} // namespace
 
 // std::filesystem would take narrow text in the ANSI code page, which cannot
 // hold every name: the conversion is made here, UTF-8 to UTF-16 and back.
@@ -64,17 +33,17 @@ LockState probeLock(const fs::path& lockFile)
     // Tor locks the first byte of the file; reading it is enough to try the
     // same lock, and sharing everything keeps Tor and others unaffected.
     constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
-    const Handle file(
-        ::CreateFileW(files::systemName(lockFile).c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    const files::File file = files::fileOf(::CreateFileW(files::systemName(lockFile).c_str(), GENERIC_READ, kShareAll,
+        nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file.valid()) {
         const DWORD error = ::GetLastError();
         return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? LockState::Free : LockState::Unknown;
     }
-    if (::GetFileType(file.get()) != FILE_TYPE_DISK)
+    if (::GetFileType(files::handleOf(file)) != FILE_TYPE_DISK)
         return LockState::Unknown;
     OVERLAPPED firstByte {};
-    if (::LockFileEx(file.get(), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &firstByte)) {
-        ::UnlockFileEx(file.get(), 0, 1, 0, &firstByte);
+    if (::LockFileEx(files::handleOf(file), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &firstByte)) {
+        ::UnlockFileEx(files::handleOf(file), 0, 1, 0, &firstByte);
         return LockState::Free;
     }
     return ::GetLastError() == ERROR_LOCK_VIOLATION ? LockState::Held : LockState::Unknown;

@@ -3,11 +3,11 @@
 // primitives of FilePrimitives.h.
 #include "platform/FilePrimitives.h"
 #include "platform/FileRules.h"
+#include "platform/LinkOwner.h"
 #include "platform/Platform.h"
 #include "platform/TemporaryName.h"
 
 #include <chrono>
-#include <new>
 #include <optional>
 #include <thread>
 
@@ -43,6 +43,48 @@ constexpr OwnReason kOwnReasons[] = {
 };
 
 } // namespace
+
+// A link is followed, and on POSIX a folder or file is trusted not to be
+// swapped or changed behind our back, only where its owner could change the
+// file anyway: the running user or the system. Any other user's link would
+// send the write where that user chose.
+bool followsLinkOf(std::uint32_t owner, std::uint32_t user)
+{
+    return owner == user || owner == 0;
+}
+
+bool followsLinkOf(std::string_view owner, std::string_view user)
+{
+    constexpr std::string_view kTrusted[] = {
+        "S-1-5-32-544", // Administrators
+        "S-1-5-18", // SYSTEM
+        "S-1-5-80-956008885-3418522649-1831038044-1853292631-2271478464", // TrustedInstaller
+    };
+    if (owner.empty())
+        return false;
+    if (owner == user)
+        return true;
+    for (const std::string_view trusted : kTrusted)
+        if (owner == trusted)
+            return true;
+    return false;
+}
+
+bool trustsOwner(const Owner& owner)
+{
+#ifdef _WIN32
+    return followsLinkOf(owner.sid, runningUser().sid);
+#else
+    return followsLinkOf(owner.id, runningUser().id);
+#endif
+}
+
+#ifdef _WIN32
+bool followsLinkAt(const fs::path& link)
+{
+    return trustsOwner(ownerOf(link));
+}
+#endif
 
 Failure describe(const std::string& name, Error error)
 {
@@ -83,6 +125,12 @@ Failure failureOf(const std::string& name, Error error)
     auto failure = files::describe(name, error);
     failure.notFound = files::isNotFound(error);
     return failure;
+}
+
+// Where `path` is, by the policy's rules.
+Error locate(const fs::path& path, Place& place, files::Trust trust = files::Trust::NoForeignLinks)
+{
+    return files::locate(path, place, trust, files::trustsOwner);
 }
 
 // What locate() refused is named by it: a folder on the way, or a link.
@@ -300,9 +348,46 @@ std::optional<Failure> replaceAt(const Place& place, const Content& content,
 
 Failure failureOf(const std::string& name, const std::exception& exception)
 {
-    if (dynamic_cast<const std::bad_alloc*>(&exception))
-        return files::describe(name, files::noMemory());
-    return Failure{isolated(name) + ": " + exception.what()};
+    return Failure{isolated(name) + ": " + failureFrom(exception).text};
+}
+
+// What every call by path does around its work: a path the system would cut
+// short at a NUL is refused, and what is thrown is named, as a failure.
+template <typename Result, typename Work>
+Result guarded(const fs::path& path, Work work)
+{
+    if (rules::holdsNul(path))
+        return rules::nulInPath();
+    const std::string name = utf8FromPath(path);
+    try {
+        return work(name);
+    } catch (const std::exception& exception) {
+        return failureOf(name, exception);
+    }
+}
+
+// Finds `path` as a replace would, and refuses it where another user could
+// change it: the file, opened into `file` to be read, or (no `file`) the
+// folder itself. `place` stays held while the file is read.
+std::optional<Failure> othersCannotChange(const std::string& name, const fs::path& path, Place& place, File* file,
+    Info& info)
+{
+    if (const Error error = locate(path, place, files::Trust::NotSwappable))
+        return failureOf(name, place, error);
+    if (const Error error
+        = file ? files::openExisting(place, files::Access::Read, *file, info) : files::identify(place, info))
+        return failureOf(name, error);
+    if (file)
+        if (auto failure = kindFailure(name, info.kind))
+            return failure;
+    if (const Error error = files::othersMayChange(place, info, files::trustsOwner)) {
+        if (file)
+            return failureOf(name, place, error);
+        // Even where the sticky bit guards our entries, others may add files.
+        return failureOf(name, place,
+            error.code == files::kFileOfAnotherUser.code ? files::kFolderOfAnotherUser : files::kFolderOthersMayWrite);
+    }
+    return std::nullopt;
 }
 
 } // namespace
@@ -319,12 +404,9 @@ Expected<std::string> readFile(const fs::path& path)
 
 Expected<std::string> readFile(const fs::path& path, std::uint64_t maxSize)
 {
-    if (rules::holdsNul(path))
-        return rules::nulInPath();
-    const std::string name = utf8FromPath(path);
-    try {
+    return guarded<Expected<std::string>>(path, [&](const std::string& name) -> Expected<std::string> {
         Place place;
-        if (const Error error = files::locate(path, place))
+        if (const Error error = locate(path, place))
             return failureOf(name, place, error);
         File file;
         Info info;
@@ -333,9 +415,7 @@ Expected<std::string> readFile(const fs::path& path, std::uint64_t maxSize)
         if (auto failure = kindFailure(name, info.kind))
             return *failure;
         return readOpen(file, name, info, maxSize);
-    } catch (const std::exception& exception) {
-        return failureOf(name, exception);
-    }
+    });
 }
 
 std::optional<Failure> replaceFile(const fs::path& path, std::string_view bytes)
@@ -350,7 +430,7 @@ std::optional<Failure> replaceFile(const fs::path& path, const Content& content)
     std::string name = utf8FromPath(path);
     try {
         Place place;
-        if (const Error error = files::locate(path, place, files::Trust::NotSwappable)) {
+        if (const Error error = locate(path, place, files::Trust::NotSwappable)) {
             if (files::isNotFound(error))
                 return Failure{"cannot create a file beside " + isolated(name) + ": " + files::reason(error)};
             return failureOf(name, place, error);
@@ -370,13 +450,10 @@ struct HeldFile {
 
 Expected<FileToReplace> readToReplace(const fs::path& path, IfMissing ifMissing, std::uint64_t maxSize)
 {
-    if (rules::holdsNul(path))
-        return rules::nulInPath();
-    const std::string name = utf8FromPath(path);
-    try {
+    return guarded<Expected<FileToReplace>>(path, [&](const std::string& name) -> Expected<FileToReplace> {
         auto held = std::make_shared<HeldFile>();
         Place& place = held->place;
-        if (const Error error = files::locate(path, place, files::Trust::NotSwappable))
+        if (const Error error = locate(path, place, files::Trust::NotSwappable))
             return failureOf(name, place, error);
         File file;
         Info info;
@@ -396,9 +473,7 @@ Expected<FileToReplace> readToReplace(const fs::path& path, IfMissing ifMissing,
         }
         result.held = std::move(held);
         return result;
-    } catch (const std::exception& exception) {
-        return failureOf(name, exception);
-    }
+    });
 }
 
 std::optional<Failure> replaceFile(const FileToReplace& read, const Content& content)
@@ -413,48 +488,23 @@ std::optional<Failure> replaceFile(const FileToReplace& read, const Content& con
 
 Expected<std::string> readFileOthersCannotChange(const fs::path& path, std::uint64_t maxSize)
 {
-    if (rules::holdsNul(path))
-        return rules::nulInPath();
-    const std::string name = utf8FromPath(path);
-    try {
+    return guarded<Expected<std::string>>(path, [&](const std::string& name) -> Expected<std::string> {
         Place place;
-        if (const Error error = files::locate(path, place, files::Trust::NotSwappable))
-            return failureOf(name, place, error);
         File file;
         Info info;
-        if (const Error error = files::openExisting(place, files::Access::Read, file, info))
-            return failureOf(name, error);
-        if (auto failure = kindFailure(name, info.kind))
+        if (auto failure = othersCannotChange(name, path, place, &file, info))
             return *failure;
-        if (const Error error = files::othersMayChange(place, info))
-            return failureOf(name, place, error);
         return readOpen(file, name, info, maxSize);
-    } catch (const std::exception& exception) {
-        return failureOf(name, exception);
-    }
+    });
 }
 
 std::optional<Failure> othersCouldChangeFolder(const fs::path& folder)
 {
-    if (rules::holdsNul(folder))
-        return rules::nulInPath();
-    const std::string name = utf8FromPath(folder);
-    try {
+    return guarded<std::optional<Failure>>(folder, [&](const std::string& name) {
         Place place;
-        if (const Error error = files::locate(folder, place, files::Trust::NotSwappable))
-            return failureOf(name, place, error);
         Info info;
-        if (const Error error = files::identify(place, info))
-            return failureOf(name, error);
-        // Even where the sticky bit guards our entries, others may add files.
-        if (const Error error = files::othersMayChange(place, info))
-            return failureOf(name, place,
-                error.code == files::kFileOfAnotherUser.code ? files::kFolderOfAnotherUser
-                                                             : files::kFolderOthersMayWrite);
-        return std::nullopt;
-    } catch (const std::exception& exception) {
-        return failureOf(name, exception);
-    }
+        return othersCannotChange(name, folder, place, nullptr, info);
+    });
 }
 
 } // namespace platform

@@ -1,6 +1,7 @@
 #include "platform/RunProgram.h"
 
 #include "platform/FilePrimitives.h"
+#include "platform/LinkOwner.h"
 
 #include <cerrno>
 #include <csignal>
@@ -33,7 +34,7 @@ Failure systemFailure(const fs::path& program, const char* what, int error)
 Expected<fs::path> trustedProgram(const fs::path& program)
 {
     files::Place place;
-    if (const auto error = files::locate(program, place))
+    if (const auto error = files::locate(program, place, files::Trust::NoForeignLinks, files::trustsOwner))
         return files::describe(program.string(), error);
     files::File file;
     files::Info info;

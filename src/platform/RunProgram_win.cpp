@@ -1,10 +1,11 @@
 #include "platform/RunProgram.h"
 
 #include "platform/FilePrimitives.h"
+#include "platform/LinkOwner.h"
 #include "platform/SystemMessage.h"
 #include "platform/WideText.h"
 
-#include <windows.h>
+#include "platform/WindowsApi.h"
 
 #include <string>
 #include <vector>
@@ -26,7 +27,7 @@ Failure systemFailure(const fs::path& program, const char* what, DWORD error)
 Expected<fs::path> trustedProgram(const fs::path& program)
 {
     files::Place place;
-    if (const auto error = files::locate(program, place))
+    if (const auto error = files::locate(program, place, files::Trust::NoForeignLinks, files::trustsOwner))
         return files::describe(utf8FromPath(program), error);
     files::File file;
     files::Info info;
@@ -56,32 +57,17 @@ void appendQuoted(std::wstring& line, const std::wstring& argument)
     line += L'"';
 }
 
-class Handle {
-public:
-    Handle() = default;
-    explicit Handle(HANDLE handle) : m_handle(handle == INVALID_HANDLE_VALUE ? nullptr : handle) {}
-    ~Handle() { reset(); }
-    Handle(const Handle&) = delete;
-    Handle& operator=(const Handle&) = delete;
-    HANDLE get() const { return m_handle; }
-    HANDLE* out() { return &m_handle; }
-    void reset()
-    {
-        if (m_handle)
-            ::CloseHandle(m_handle);
-        m_handle = nullptr;
-    }
-
-private:
-    HANDLE m_handle = nullptr;
-};
-
 // A pipe whose write end the program inherits.
-bool makePipe(Handle& read, Handle& write)
+bool makePipe(files::File& read, files::File& write)
 {
     SECURITY_ATTRIBUTES inheritable{sizeof inheritable, nullptr, TRUE};
-    return ::CreatePipe(read.out(), write.out(), &inheritable, 0)
-        && ::SetHandleInformation(read.get(), HANDLE_FLAG_INHERIT, 0);
+    HANDLE readEnd = nullptr;
+    HANDLE writeEnd = nullptr;
+    if (!::CreatePipe(&readEnd, &writeEnd, &inheritable, 0))
+        return false;
+    read = files::fileOf(readEnd);
+    write = files::fileOf(writeEnd);
+    return ::SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
 }
 
 // False once the pipe has ended.
@@ -124,17 +110,17 @@ Expected<ProgramOutput> runProgram(const ProgramRun& run)
     for (const auto& argument : run.arguments)
         appendQuoted(line, wide(argument));
 
-    Handle outputRead, outputWrite, errorsRead, errorsWrite;
+    files::File outputRead, outputWrite, errorsRead, errorsWrite;
     if (!makePipe(outputRead, outputWrite) || !makePipe(errorsRead, errorsWrite))
         return systemFailure(run.program, "cannot make a pipe", ::GetLastError());
     SECURITY_ATTRIBUTES inheritable{sizeof inheritable, nullptr, TRUE};
-    Handle input(::CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inheritable, OPEN_EXISTING,
-        FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!input.get())
+    files::File input = files::fileOf(::CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+        &inheritable, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!input.valid())
         return systemFailure(run.program, "cannot open NUL", ::GetLastError());
 
     // Only these three handles are inherited, whatever else is inheritable.
-    HANDLE inherited[] = {input.get(), outputWrite.get(), errorsWrite.get()};
+    HANDLE inherited[] = {files::handleOf(input), files::handleOf(outputWrite), files::handleOf(errorsWrite)};
     SIZE_T size = 0;
     ::InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
     std::vector<char> attributeBytes(size);
@@ -152,9 +138,9 @@ Expected<ProgramOutput> runProgram(const ProgramRun& run)
     STARTUPINFOEXW startup{};
     startup.StartupInfo.cb = sizeof startup;
     startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
-    startup.StartupInfo.hStdInput = input.get();
-    startup.StartupInfo.hStdOutput = outputWrite.get();
-    startup.StartupInfo.hStdError = errorsWrite.get();
+    startup.StartupInfo.hStdInput = files::handleOf(input);
+    startup.StartupInfo.hStdOutput = files::handleOf(outputWrite);
+    startup.StartupInfo.hStdError = files::handleOf(errorsWrite);
     startup.lpAttributeList = attributes;
     std::wstring environment = environmentBlock();
     const std::wstring folder = run.workingFolder.empty() ? std::wstring() : files::systemName(run.workingFolder);
@@ -163,15 +149,15 @@ Expected<ProgramOutput> runProgram(const ProgramRun& run)
             CREATE_NO_WINDOW | CREATE_UNICODE_ENVIRONMENT | EXTENDED_STARTUPINFO_PRESENT, environment.data(),
             folder.empty() ? nullptr : folder.c_str(), &startup.StartupInfo, &process))
         return systemFailure(run.program, "cannot start it", ::GetLastError());
-    Handle processHandle(process.hProcess);
-    Handle thread(process.hThread);
+    const files::File processHandle = files::fileOf(process.hProcess);
+    const files::File thread = files::fileOf(process.hThread);
     outputWrite.reset();
     errorsWrite.reset();
     input.reset();
 
     const auto end = [&](Failure failure) {
-        ::TerminateProcess(processHandle.get(), 1);
-        ::WaitForSingleObject(processHandle.get(), INFINITE);
+        ::TerminateProcess(files::handleOf(processHandle), 1);
+        ::WaitForSingleObject(files::handleOf(processHandle), INFINITE);
         return failure;
     };
     ProgramOutput result;
@@ -179,12 +165,12 @@ Expected<ProgramOutput> runProgram(const ProgramRun& run)
     bool outputOpen = true;
     bool errorsOpen = true;
     for (;;) {
-        outputOpen = outputOpen && readAvailable(outputRead.get(), result.output);
-        errorsOpen = errorsOpen && readAvailable(errorsRead.get(), result.errors);
+        outputOpen = outputOpen && readAvailable(files::handleOf(outputRead), result.output);
+        errorsOpen = errorsOpen && readAvailable(files::handleOf(errorsRead), result.errors);
         if (result.output.size() + result.errors.size() > run.outputLimit)
             return end(Failure{isolated(utf8FromPath(run.program)) + ": printed more than "
                 + std::to_string(run.outputLimit >> 20) + " MiB; it was ended"});
-        if (!outputOpen && !errorsOpen && ::WaitForSingleObject(processHandle.get(), 0) == WAIT_OBJECT_0)
+        if (!outputOpen && !errorsOpen && ::WaitForSingleObject(files::handleOf(processHandle), 0) == WAIT_OBJECT_0)
             break;
         if (Clock::now() >= deadline) {
             const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(run.timeLimit).count();
@@ -192,10 +178,10 @@ Expected<ProgramOutput> runProgram(const ProgramRun& run)
                 + std::to_string(seconds) + (seconds == 1 ? " second" : " seconds") + "; it was ended"});
         }
         // Anonymous pipes cannot be waited on: a short pause between looks.
-        ::WaitForSingleObject(processHandle.get(), 2);
+        ::WaitForSingleObject(files::handleOf(processHandle), 2);
     }
     DWORD code = 0;
-    ::GetExitCodeProcess(processHandle.get(), &code);
+    ::GetExitCodeProcess(files::handleOf(processHandle), &code);
     result.exitCode = static_cast<int>(code);
     return result;
 }

@@ -2,10 +2,7 @@
 
 #include "platform/Platform.h"
 
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
+#include "platform/WindowsApi.h"
 
 namespace platform {
 

@@ -50,15 +50,18 @@ bool isFullPath(const fs::path& path)
 #endif
 }
 
+std::string chooseInstead(std::string_view pick)
+{
+    return "; choose Tor Browser's " + std::string(pick) + " with the \"...\" button";
+}
+
 std::optional<Failure> unusableTypedPath(const fs::path& path, std::string_view pick)
 {
     if (!isFullPath(path))
-        return Failure{isolated(utf8FromPath(path)) + ": not a full path; choose Tor Browser's " + std::string(pick)
-            + " with the \"...\" button"};
+        return Failure{isolated(utf8FromPath(path)) + ": not a full path" + chooseInstead(pick)};
 #ifdef _WIN32
     if (windows_path::namesDevice(std::wstring_view(path.native())))
-        return Failure{isolated(utf8FromPath(path)) + ": names a device, not a file; choose Tor Browser's "
-            + std::string(pick) + " with the \"...\" button"};
+        return Failure{isolated(utf8FromPath(path)) + ": names a device, not a file" + chooseInstead(pick)};
 #endif
     return std::nullopt;
 }

@@ -17,6 +17,10 @@ std::filesystem::path typedPath(const std::string& text);
 // Whether `path` names the same file whatever folder the program runs in.
 bool isFullPath(const std::filesystem::path& path);
 
+// What the user is told to do after a path is refused: "; choose Tor
+// Browser's `pick` with the "..." button".
+std::string chooseInstead(std::string_view pick);
+
 // Why a typed path cannot name the file `pick` (torrc, the browser's
 // program) before anything is opened: not a full path, or on Windows a
 // device or pipe. `pick` is the name the user is told to choose.

@@ -8,6 +8,8 @@
 // names. Pure text rules, so that they are tested on every system; only
 // Windows uses them. The standard library's reading of roots is not used:
 // MinGW's takes \\host for a name without a root.
+// Each rule takes narrow or wide text alike, as a std::string_view or a
+// std::wstring_view.
 namespace platform::windows_path {
 
 // What the start of a path names, as the system reads it.
@@ -154,31 +156,6 @@ inline std::string_view withoutQuotes(std::string_view text)
     if (text.size() >= 2 && text.front() == '"' && text.back() == '"')
         return text.substr(1, text.size() - 2);
     return text;
-}
-
-inline bool namesDevice(std::string_view path)
-{
-    return namesDevice<char>(path);
-}
-inline bool namesDevice(std::wstring_view path)
-{
-    return namesDevice<wchar_t>(path);
-}
-inline bool namesNetworkOrDevice(std::string_view path)
-{
-    return namesNetworkOrDevice<char>(path);
-}
-inline bool namesNetworkOrDevice(std::wstring_view path)
-{
-    return namesNetworkOrDevice<wchar_t>(path);
-}
-inline bool isFullPath(std::string_view path)
-{
-    return isFullPath<char>(path);
-}
-inline bool isFullPath(std::wstring_view path)
-{
-    return isFullPath<wchar_t>(path);
 }
 
 // Below this length every call takes a path as it is.

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include <windows.h>
+#include "platform/WindowsApi.h"
 
 #include <commctrl.h>
 

@@ -2,7 +2,7 @@
 
 #include <functional>
 
-#include <windows.h>
+#include "platform/WindowsApi.h"
 
 // Work off the window's thread: on the system's thread pool, with what
 // follows it sent back to the window as a posted message.

@@ -2,7 +2,7 @@
 
 #include "win32/WideText.h"
 
-#include <windows.h>
+#include "platform/WindowsApi.h"
 
 namespace win32 {
 

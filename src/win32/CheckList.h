@@ -4,7 +4,7 @@
 #include <optional>
 #include <string_view>
 
-#include <windows.h>
+#include "platform/WindowsApi.h"
 
 #include <commctrl.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <windows.h>
+#include "platform/WindowsApi.h"
 
 // Device-independent pixels to the pixels of one window's monitor. The calls
 // that take a DPI are looked up at run time: older systems lack them, and

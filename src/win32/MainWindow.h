@@ -17,7 +17,7 @@
 #include <functional>
 #include <string_view>
 
-#include <windows.h>
+#include "platform/WindowsApi.h"
 
 #include <commctrl.h>
 

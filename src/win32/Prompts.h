@@ -5,7 +5,7 @@
 #include <functional>
 #include <string>
 
-#include <windows.h>
+#include "platform/WindowsApi.h"
 
 // The window asks the user through these, so that tests can answer instead.
 namespace win32 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <windows.h>
+#include "platform/WindowsApi.h"
 
 #include <commdlg.h>
 #include <oleauto.h>
