@@ -3,6 +3,8 @@
 #include "win32/SystemFunctions.h"
 #include "win32/WideText.h"
 
+#include "window/Bindings.h"
+
 #include <algorithm>
 #include <atomic>
 
@@ -57,13 +59,12 @@ std::wstring windowText(HWND control)
     return text;
 }
 
-// A label's text describes the control it labels, unless it only repeats its name.
 std::wstring description(const window::Control& control, HWND label)
 {
     if (!label)
         return {};
     std::wstring text = windowText(label);
-    return text == wide(control.accessibleName) ? std::wstring() : text;
+    return window::labelDescribes(control, utf8(text)) ? text : std::wstring();
 }
 
 LONG roleOf(ControlKind kind)
