@@ -1,6 +1,7 @@
 #include "ui/MainWindow.h"
 
 #include "ui/Accessibility.h"
+#include "ui/Announcer.h"
 #include "ui/EntryList.h"
 
 #include "window/Bindings.h"
@@ -50,7 +51,7 @@ MainWindow::MainWindow(window::Services services, Prompts prompts, QWidget* pare
     })
     , m_form(*this, withRunner(std::move(services)))
 {
-    installAccessibility();
+    installAccessibility(staticMetaObject);
     setObjectName(QStringLiteral("mainWindow"));
     setWindowTitle(qText(window::kCaption));
     setFixedSize(window::kClientWidth, window::kClientHeight);
