@@ -18,9 +18,11 @@ namespace {
 
 std::unique_ptr<ui::MainWindow> makeForm()
 {
-    Prompts prompts{[](QWidget*, const FileRequest&) { return QString(); }, [](QWidget*, const QString&) {}};
-    auto form
-        = std::make_unique<ui::MainWindow>(bench::scratchFolder(), std::make_shared<start::SystemShell>(), prompts);
+    Prompts prompts{[](QWidget*, const window::FileRequest&) { return QString(); }, [](QWidget*, const QString&) {}};
+    window::Services services;
+    services.settingsFolder = bench::scratchFolder();
+    services.shell = std::make_shared<start::SystemShell>();
+    auto form = std::make_unique<ui::MainWindow>(std::move(services), prompts);
     form->show();
     if (!QTest::qWaitForWindowExposed(form.get()))
         qFatal("the window was never exposed");

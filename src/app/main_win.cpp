@@ -2,6 +2,8 @@
 #include "win32/SystemFunctions.h"
 #include "win32/WideText.h"
 
+#include "window/Layout.h"
+
 #include <exception>
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int show)
@@ -9,12 +11,13 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int show)
     // Before any window or dialog exists: they load DLLs by name.
     win32::loadDllsFromSystemFolderOnly();
     try {
-        win32::MainWindow window({}, win32::Prompts::system());
+        win32::MainWindow window;
         window.show(show);
         return win32::runUntilClosed(window);
     } catch (const std::exception& failure) {
         // Only the window's creation throws; the handlers report their own failures.
-        ::MessageBoxW(nullptr, win32::wide(failure.what()).c_str(), L"Quellmark", MB_OK | MB_ICONERROR);
+        ::MessageBoxW(nullptr, win32::wide(failure.what()).c_str(), win32::wide(window::kCaption).c_str(),
+            MB_OK | MB_ICONERROR);
         return 1;
     }
 }

@@ -1,6 +1,7 @@
 #include "ui/EntryList.h"
 
-#include "ui/Accessibility.h"
+#include "ui/Announcer.h"
+#include "ui/CheckListAccessible.h"
 
 #include <QFocusEvent>
 #include <QMetaObject>

@@ -1,10 +1,10 @@
 #include "ui/MainWindow.h"
 
 #include "ui/Accessibility.h"
+#include "ui/Announcer.h"
 #include "ui/EntryList.h"
 
-#include "platform/Platform.h"
-#include "start/StartCommand.h"
+#include "window/Bindings.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>
@@ -20,9 +20,12 @@
 namespace ui {
 namespace {
 
+using window::clickHandler;
 using window::ControlId;
 using window::ControlKind;
 using window::Field;
+using window::fieldControl;
+using window::Handler;
 using window::List;
 using window::Summary;
 
@@ -36,48 +39,9 @@ std::string utf8(const QString& text)
     return text.toUtf8().toStdString();
 }
 
-window::Services servicesFor(std::filesystem::path settingsFolder, std::shared_ptr<start::Shell> shell,
-    window::BackgroundRunner runInBackground, window::ExitCountsReader readExitCounts)
-{
-    window::Services services;
-    services.settingsFolder = std::move(settingsFolder);
-    services.shell = std::move(shell);
-    services.runInBackground = std::move(runInBackground);
-    services.readExitCounts = std::move(readExitCounts);
-    return services;
-}
-
-// The handler of each button, by the button's id.
-using Handler = void (window::MainForm::*)();
-
-Handler clickHandler(ControlId id)
-{
-    switch (id) {
-    case ControlId::AddChecked: return &window::MainForm::addChecked;
-    case ControlId::RemoveChecked: return &window::MainForm::removeChecked;
-    case ControlId::ClearChoice: return &window::MainForm::clearChoice;
-    case ControlId::ClearLog: return &window::MainForm::clearLog;
-    case ControlId::BrowseExecutable: return &window::MainForm::browseExecutable;
-    case ControlId::BrowseConfiguration: return &window::MainForm::browseConfiguration;
-    case ControlId::Start: return &window::MainForm::start;
-    default: return nullptr;
-    }
-}
-
-ControlId fieldControl(Field field)
-{
-    switch (field) {
-    case Field::Filter: return ControlId::Filter;
-    case Field::Executable: return ControlId::Executable;
-    case Field::Configuration: return ControlId::Configuration;
-    }
-    return ControlId::Filter;
-}
-
 } // namespace
 
-MainWindow::MainWindow(std::filesystem::path settingsFolder, std::shared_ptr<start::Shell> shell, Prompts prompts,
-    window::ExitCountsReader readExitCounts, QWidget* parent)
+MainWindow::MainWindow(window::Services services, Prompts prompts, QWidget* parent)
     : QWidget(parent,
         Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
             | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint)
@@ -85,15 +49,9 @@ MainWindow::MainWindow(std::filesystem::path settingsFolder, std::shared_ptr<sta
     , m_readers([this](std::function<void()> done) {
         QMetaObject::invokeMethod(this, std::move(done), Qt::QueuedConnection);
     })
-    , m_form(*this,
-          servicesFor(
-              std::move(settingsFolder), std::move(shell),
-              [this](std::function<void()> work, std::function<void()> done) {
-                  runInBackground(std::move(work), std::move(done));
-              },
-              std::move(readExitCounts)))
+    , m_form(*this, withRunner(std::move(services)))
 {
-    installAccessibility();
+    installAccessibility(staticMetaObject);
     setObjectName(QStringLiteral("mainWindow"));
     setWindowTitle(qText(window::kCaption));
     setFixedSize(window::kClientWidth, window::kClientHeight);
@@ -107,10 +65,19 @@ MainWindow::MainWindow(std::filesystem::path settingsFolder, std::shared_ptr<sta
 }
 
 MainWindow::MainWindow()
-    : MainWindow(platform::executableFolder(),
-        std::make_shared<start::SystemShell>([this] { return static_cast<platform::NativeWindow>(winId()); }),
+    : MainWindow(window::defaultServices([this] { return static_cast<platform::NativeWindow>(winId()); }),
         Prompts::standard())
 {
+}
+
+window::Services MainWindow::withRunner(window::Services services)
+{
+    if (!services.runInBackground) {
+        services.runInBackground = [this](std::function<void()> work, std::function<void()> done) {
+            runInBackground(std::move(work), std::move(done));
+        };
+    }
+    return services;
 }
 
 MainWindow::~MainWindow() = default;
@@ -179,13 +146,14 @@ void MainWindow::nameControls()
     describeByLabel(Summary::Chosen);
 }
 
-// A label's text follows the state, so it describes the control it labels
-// rather than naming it: the name stays what the control is.
+// The name stays what the control is.
 void MainWindow::describeByLabel(Summary summary)
 {
-    const QLabel* shown = summaryLabel(summary);
-    if (QWidget* described = shown->buddy(); described && described->accessibleName() != shown->text())
-        described->setAccessibleDescription(shown->text());
+    const ControlId label = window::summaryControl(summary);
+    const QString text = control<QLabel>(label)->text();
+    const auto described = window::labelledBy(label);
+    if (described && window::labelDescribes(window::control(*described), utf8(text)))
+        control<QWidget>(*described)->setAccessibleDescription(text);
 }
 
 void MainWindow::setTabOrder()
@@ -245,12 +213,12 @@ QLineEdit* MainWindow::field(Field which) const
 
 QLabel* MainWindow::summaryLabel(Summary summary) const
 {
-    return control<QLabel>(summary == Summary::Checked ? ControlId::CheckedSummary : ControlId::ChosenCount);
+    return control<QLabel>(window::summaryControl(summary));
 }
 
 EntryListView* MainWindow::listView(List list) const
 {
-    return control<EntryListView>(list == List::Catalogue ? ControlId::Catalogue : ControlId::Chosen);
+    return control<EntryListView>(window::listControl(list));
 }
 
 EntryListModel* MainWindow::model(List list) const
@@ -346,7 +314,7 @@ void MainWindow::showMessage(const std::string& text)
 
 std::string MainWindow::chooseFile(const window::FileRequest& request)
 {
-    return utf8(m_prompts.chooseFile(this, {qText(request.title), qText(request.folder), qText(request.fileName)}));
+    return utf8(m_prompts.chooseFile(this, request));
 }
 
 } // namespace ui

@@ -10,7 +10,6 @@
 #include <QWidget>
 
 #include <array>
-#include <filesystem>
 #include <memory>
 
 class Announcer;
@@ -20,10 +19,6 @@ class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 
-namespace start {
-class Shell;
-}
-
 namespace ui {
 
 // The Qt view of the window: it builds the controls of the layout table,
@@ -32,11 +27,10 @@ class MainWindow : public QWidget, private window::View {
     Q_OBJECT
 
 public:
-    // Tests give their own settings folder, shell and prompts, and may hold
-    // the reads of Tor's files; the program uses the executable's folder, the
-    // system's shell, real dialogs and relays::readExitCounts.
-    explicit MainWindow(std::filesystem::path settingsFolder, std::shared_ptr<start::Shell> shell, Prompts prompts,
-        window::ExitCountsReader readExitCounts = {}, QWidget* parent = nullptr);
+    // Tests give their own services and prompts; a runner left empty reads
+    // Tor's files on a thread of the window's. The program uses
+    // window::defaultServices() and real dialogs.
+    MainWindow(window::Services services, Prompts prompts, QWidget* parent = nullptr);
     MainWindow();
     ~MainWindow() override;
 
@@ -54,6 +48,7 @@ private:
     void runInBackground(std::function<void()> work, std::function<void()> done);
     void nameControls();
     void describeByLabel(window::Summary summary);
+    window::Services withRunner(window::Services services);
 
     // window::View
     void checksChanged(window::List list, std::size_t first, std::size_t last) override;

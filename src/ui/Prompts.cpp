@@ -1,14 +1,21 @@
 #include "ui/Prompts.h"
 
+#include "window/Layout.h"
+
 #include <QFileDialog>
 #include <QMessageBox>
 
 namespace {
 
-QString chooseExistingFile(QWidget* parent, const FileRequest& request)
+QString qText(std::string_view text)
 {
-    QFileDialog dialog(parent, request.title, request.folder,
-        QStringLiteral("%1 (%1)").arg(request.fileName));
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+QString chooseExistingFile(QWidget* parent, const window::FileRequest& request)
+{
+    QFileDialog dialog(parent, qText(request.title), qText(request.folder),
+        QStringLiteral("%1 (%1)").arg(qText(request.fileName)));
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setSizeGripEnabled(true);
@@ -19,7 +26,7 @@ QString chooseExistingFile(QWidget* parent, const FileRequest& request)
 
 void showWarning(QWidget* parent, const QString& text)
 {
-    QMessageBox::warning(parent, QStringLiteral("Quellmark"), text, QMessageBox::Ok);
+    QMessageBox::warning(parent, qText(window::kCaption), text, QMessageBox::Ok);
 }
 
 } // namespace

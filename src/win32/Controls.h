@@ -2,6 +2,9 @@
 
 #include "window/Layout.h"
 
+#include <cstddef>
+#include <optional>
+
 // How the native window and its controls are found from outside: tests (and
 // accessibility tools) look for the class name and the control ids.
 namespace win32 {
@@ -15,6 +18,14 @@ inline constexpr int kFirstControlId = 1000;
 constexpr int controlId(window::ControlId id)
 {
     return kFirstControlId + static_cast<int>(window::indexOf(id));
+}
+
+// The control of the layout table with this control id, if it is one.
+constexpr std::optional<window::ControlId> controlOf(int id)
+{
+    if (id < kFirstControlId || id >= kFirstControlId + static_cast<int>(window::kControls.size()))
+        return std::nullopt;
+    return window::kControls[static_cast<std::size_t>(id - kFirstControlId)].id;
 }
 
 } // namespace win32

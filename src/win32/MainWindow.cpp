@@ -7,8 +7,7 @@
 #include "win32/Dpi.h"
 #include "win32/WideText.h"
 
-#include "platform/Platform.h"
-#include "start/StartCommand.h"
+#include "window/Bindings.h"
 
 #include <algorithm>
 #include <system_error>
@@ -103,25 +102,10 @@ std::string windowText(HWND control)
 
 } // namespace
 
-MainWindow::MainWindow(window::Services services, Prompts prompts) : m_prompts(std::move(prompts))
+MainWindow::MainWindow(window::Services services, Prompts prompts)
+    : m_prompts(std::move(prompts)), m_form(*this, withSystemDefaults(std::move(services)))
 {
     prepareClasses(windowProcedure);
-    if (services.settingsFolder.empty())
-        services.settingsFolder = platform::executableFolder();
-    if (!services.shell) {
-        services.shell = std::make_shared<start::SystemShell>(
-            [this] { return reinterpret_cast<platform::NativeWindow>(m_window); });
-    }
-    if (!services.lower) {
-        services.lower = [locale = startupLocaleName()](std::string_view text) { return lowerCase(locale, text); };
-    }
-    m_lower = services.lower;
-    if (!services.runInBackground) {
-        services.runInBackground = [this](std::function<void()> work, std::function<void()> done) {
-            background::run(m_window, std::move(work), std::move(done));
-        };
-    }
-
     ::CreateWindowExW(kWindowExStyle, kWindowClass, wide(window::kCaption).c_str(), kWindowStyle, CW_USEDEFAULT,
         CW_USEDEFAULT, 0, 0, nullptr, nullptr, instance(), this);
     if (!m_window)
@@ -131,9 +115,28 @@ MainWindow::MainWindow(window::Services services, Prompts prompts) : m_prompts(s
     applyDpi(windowDpi(m_window));
     centre();
 
-    m_form = std::make_unique<window::MainForm>(*this, std::move(services));
     showState();
-    m_form->open();
+    m_form.open();
+}
+
+MainWindow::MainWindow()
+    : MainWindow(window::defaultServices([this] { return reinterpret_cast<platform::NativeWindow>(m_window); }),
+        Prompts::system())
+{
+}
+
+window::Services MainWindow::withSystemDefaults(window::Services services)
+{
+    if (!services.lower) {
+        services.lower = [locale = startupLocaleName()](std::string_view text) { return lowerCase(locale, text); };
+    }
+    m_lower = services.lower;
+    if (!services.runInBackground) {
+        services.runInBackground = [this](std::function<void()> work, std::function<void()> done) {
+            background::run(m_window, std::move(work), std::move(done));
+        };
+    }
+    return services;
 }
 
 MainWindow::~MainWindow()
@@ -268,7 +271,7 @@ void MainWindow::centre()
 
 void MainWindow::showState()
 {
-    checklist::setCount(listControl(List::Catalogue), m_form->count(List::Catalogue));
+    checklist::setCount(listControl(List::Catalogue), m_form.count(List::Catalogue));
     chosenEntriesChanged();
     summaryChanged(Summary::Checked);
     summaryChanged(Summary::Chosen);
@@ -294,8 +297,7 @@ LRESULT MainWindow::handleMessage(UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
     case WM_COMMAND:
-        if (m_form)
-            command(LOWORD(wParam), HIWORD(wParam));
+        command(LOWORD(wParam), HIWORD(wParam));
         return 0;
     case WM_NOTIFY:
         return notify(*reinterpret_cast<NMHDR*>(lParam));
@@ -349,15 +351,14 @@ LRESULT MainWindow::handleMessage(UINT message, WPARAM wParam, LPARAM lParam)
             return 0;
         break;
     case WM_CLOSE:
-        if (m_form)
-            m_form->close();
+        m_form.close();
         ::DestroyWindow(m_window);
         return 0;
     case WM_QUERYENDSESSION: return TRUE;
     case WM_ENDSESSION:
         // The process may end on return, without a WM_CLOSE: save as at close.
-        if (wParam && m_form)
-            m_form->save();
+        if (wParam)
+            m_form.save();
         return 0;
     case background::kDoneMessage:
         background::finish(lParam);
@@ -376,14 +377,9 @@ LRESULT MainWindow::handleMessage(UINT message, WPARAM wParam, LPARAM lParam)
 void MainWindow::command(int id, int code)
 {
     if (code == BN_CLICKED) {
-        switch (id) {
-        case controlId(ControlId::AddChecked): m_form->addChecked(); break;
-        case controlId(ControlId::RemoveChecked): m_form->removeChecked(); break;
-        case controlId(ControlId::ClearChoice): m_form->clearChoice(); break;
-        case controlId(ControlId::ClearLog): m_form->clearLog(); break;
-        case controlId(ControlId::BrowseExecutable): m_form->browseExecutable(); break;
-        case controlId(ControlId::BrowseConfiguration): m_form->browseConfiguration(); break;
-        case controlId(ControlId::Start): m_form->start(); break;
+        if (const auto button = controlOf(id)) {
+            if (const window::Handler handler = window::clickHandler(*button))
+                (m_form.*handler)();
         }
         return;
     }
@@ -391,162 +387,15 @@ void MainWindow::command(int id, int code)
         return;
     switch (id) {
     case controlId(ControlId::Filter):
-        m_form->filterTyped(windowText(::GetDlgItem(m_window, id)));
+        m_form.filterTyped(windowText(::GetDlgItem(m_window, id)));
         break;
     case controlId(ControlId::Executable):
-        m_form->pathEdited(Field::Executable, windowText(::GetDlgItem(m_window, id)));
+        m_form.pathEdited(Field::Executable, windowText(::GetDlgItem(m_window, id)));
         break;
     case controlId(ControlId::Configuration):
-        m_form->pathEdited(Field::Configuration, windowText(::GetDlgItem(m_window, id)));
+        m_form.pathEdited(Field::Configuration, windowText(::GetDlgItem(m_window, id)));
         break;
     }
-}
-
-LRESULT MainWindow::notify(NMHDR& header)
-{
-    const auto list = listOf(header.hwndFrom);
-    if (!list || !m_form)
-        return 0;
-    switch (header.code) {
-    case LVN_GETDISPINFOW: {
-        auto& request = reinterpret_cast<NMLVDISPINFOW&>(header);
-        const int row = request.item.iItem;
-        if (row >= 0 && static_cast<std::size_t>(row) < m_form->count(*list)) {
-            const auto index = static_cast<std::size_t>(row);
-            checklist::describe(request, m_form->entry(*list, index), m_form->checked(*list, index));
-        }
-        return 0;
-    }
-    case LVN_ODFINDITEMW:
-        return findEntry(*list, reinterpret_cast<NMLVFINDITEMW&>(header));
-    case LVN_ITEMCHANGED:
-        if (m_accessibility)
-            m_accessibility->entryChanged(reinterpret_cast<NMLISTVIEW&>(header));
-        return 0;
-    case LVN_GETINFOTIPW: {
-        auto& request = reinterpret_cast<NMLVGETINFOTIPW&>(header);
-        if (request.iItem >= 0 && static_cast<std::size_t>(request.iItem) < m_form->count(*list))
-            checklist::infoTip(request, m_form->tooltip(*list, static_cast<std::size_t>(request.iItem)));
-        return 0;
-    }
-    case NM_CUSTOMDRAW: {
-        auto& draw = reinterpret_cast<NMLVCUSTOMDRAW&>(header);
-        const auto row = static_cast<std::size_t>(draw.nmcd.dwItemSpec);
-        const bool dimmed = draw.nmcd.dwDrawStage == CDDS_ITEMPREPAINT && row < m_form->count(*list)
-            && m_form->dimmed(*list, row);
-        return checklist::customDraw(draw, dimmed);
-    }
-    }
-    return 0;
-}
-
-LRESULT MainWindow::findEntry(List list, const NMLVFINDITEMW& request)
-{
-    // Typing on a list goes to the first entry from the focused one on that
-    // starts with what was typed, as in any list of the system.
-    if (!(request.lvfi.flags & (LVFI_STRING | LVFI_PARTIAL)) || !request.lvfi.psz)
-        return -1;
-    const std::string typed = m_lower(utf8(request.lvfi.psz));
-    const std::size_t count = m_form->count(list);
-    const std::size_t start = request.iStart >= 0 ? static_cast<std::size_t>(request.iStart) : 0;
-    for (std::size_t i = 0; i < count; ++i) {
-        const std::size_t row = (start + i) % count;
-        if (m_lower(m_form->entry(list, row)).starts_with(typed))
-            return static_cast<LRESULT>(row);
-    }
-    return -1;
-}
-
-LRESULT CALLBACK MainWindow::controlProcedure(HWND control, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
-    DWORD_PTR self)
-{
-    if (message == WM_NCDESTROY)
-        ::RemoveWindowSubclass(control, controlProcedure, 0);
-    return reinterpret_cast<MainWindow*>(self)->handleControlMessage(control, message, wParam, lParam);
-}
-
-LRESULT MainWindow::handleControlMessage(HWND control, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    const int id = ::GetDlgCtrlID(control);
-    if (message == WM_GETOBJECT && m_accessibility) {
-        if (const auto answer = m_accessibility->objectRequested(control, wParam, lParam))
-            return *answer;
-    }
-    if (const auto list = listOf(control)) {
-        switch (message) {
-        case WM_SETFOCUS: {
-            const LRESULT result = ::DefSubclassProc(control, message, wParam, lParam);
-            // The lists draw no focus rectangle: reached by the keyboard, a
-            // list highlights its current entry instead, and shows it.
-            if (m_keyboardNavigation)
-                checklist::showCurrent(control);
-            return result;
-        }
-        case WM_LBUTTONDOWN:
-        case WM_LBUTTONDBLCLK:
-            // A virtual list keeps no check states: a click on a check box is ours.
-            if (const auto row = checklist::checkBoxAt(control, {GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)})) {
-                ::SetFocus(control);
-                toggleCheck(*list, *row);
-                return 0;
-            }
-            break;
-        case WM_KEYDOWN:
-            if (wParam == VK_SPACE) {
-                if (const auto row = checklist::focusedRow(control))
-                    toggleCheck(*list, *row);
-                return 0;
-            }
-            break;
-        case WM_CHAR:
-            if (wParam == L' ')
-                return 0;
-            break;
-        }
-    } else if (id == controlId(ControlId::Filter)) {
-        switch (message) {
-        case WM_GETDLGCODE: {
-            // Enter belongs to the filter, not to the dialog manager.
-            LRESULT code = ::DefSubclassProc(control, message, wParam, lParam);
-            const auto* pending = reinterpret_cast<const MSG*>(lParam);
-            if (pending && pending->message == WM_KEYDOWN && pending->wParam == VK_RETURN)
-                code |= DLGC_WANTALLKEYS;
-            return code;
-        }
-        case WM_KEYDOWN:
-            if (m_form && wParam == VK_RETURN)
-                m_form->searchAgain();
-            break;
-        case WM_CHAR:
-            // A one-line edit would only beep at a line break.
-            if (wParam == L'\r' || wParam == L'\n')
-                return 0;
-            break;
-        }
-    } else if (id == controlId(ControlId::Log) && message == WM_GETDLGCODE) {
-        // A multi-line edit keeps Tab for itself; the log is read-only, so
-        // Tab moves on to the next control.
-        LRESULT code = ::DefSubclassProc(control, message, wParam, lParam);
-        const auto* pending = reinterpret_cast<const MSG*>(lParam);
-        if (pending && pending->message == WM_KEYDOWN && pending->wParam == VK_TAB)
-            code &= ~(DLGC_WANTALLKEYS | DLGC_WANTTAB | DLGC_WANTMESSAGE);
-        return code;
-    }
-    return ::DefSubclassProc(control, message, wParam, lParam);
-}
-
-void MainWindow::toggleCheck(List list, std::size_t row)
-{
-    if (m_form && row < m_form->count(list))
-        m_form->setChecked(list, row, !m_form->checked(list, row));
-}
-
-void MainWindow::setWindowText(HWND edit, const std::string& text)
-{
-    // The edit reports this as a change like any other.
-    m_settingText = true;
-    ::SetWindowTextW(edit, wide(text).c_str());
-    m_settingText = false;
 }
 
 HWND MainWindow::control(ControlId id) const
@@ -556,17 +405,12 @@ HWND MainWindow::control(ControlId id) const
 
 HWND MainWindow::listControl(List list) const
 {
-    return control(list == List::Catalogue ? ControlId::Catalogue : ControlId::Chosen);
+    return control(window::listControl(list));
 }
 
 HWND MainWindow::fieldControl(Field field) const
 {
-    switch (field) {
-    case Field::Filter: return control(ControlId::Filter);
-    case Field::Executable: return control(ControlId::Executable);
-    case Field::Configuration: return control(ControlId::Configuration);
-    }
-    return nullptr;
+    return control(window::fieldControl(field));
 }
 
 std::optional<List> MainWindow::listOf(HWND candidate) const
@@ -578,94 +422,6 @@ std::optional<List> MainWindow::listOf(HWND candidate) const
     if (candidate == control(ControlId::Chosen))
         return List::Chosen;
     return std::nullopt;
-}
-
-void MainWindow::checksChanged(List list, std::size_t first, std::size_t last)
-{
-    checklist::redraw(listControl(list), first, last);
-    if (m_accessibility)
-        m_accessibility->checksChanged(listControl(list), checks(list));
-}
-
-void MainWindow::chosenEntriesChanged()
-{
-    checklist::setCount(listControl(List::Chosen), m_form->count(List::Chosen));
-    if (m_accessibility)
-        m_accessibility->checksChanged(listControl(List::Chosen), checks(List::Chosen), true);
-}
-
-std::vector<bool> MainWindow::checks(List list) const
-{
-    std::vector<bool> all(m_form->count(list));
-    for (std::size_t row = 0; row < all.size(); ++row)
-        all[row] = m_form->checked(list, row);
-    return all;
-}
-
-void MainWindow::summaryChanged(Summary summary)
-{
-    HWND target = control(summary == Summary::Checked ? ControlId::CheckedSummary : ControlId::ChosenCount);
-    ::SetWindowTextW(target, wide(m_form->summaryText(summary)).c_str());
-    if (m_accessibility)
-        m_accessibility->labelChanged(target);
-}
-
-void MainWindow::catalogueSelectionChanged(std::optional<std::size_t> row)
-{
-    checklist::select(listControl(List::Catalogue), row);
-}
-
-void MainWindow::fieldTextSet(Field field)
-{
-    setWindowText(fieldControl(field), m_form->fieldText(field));
-}
-
-void MainWindow::logChanged()
-{
-    std::string text;
-    for (const auto& line : m_form->logLines()) {
-        if (!text.empty())
-            text += "\r\n";
-        text += line;
-    }
-    HWND log = control(ControlId::Log);
-    setWindowText(log, text);
-    // The newest line in view.
-    const int end = ::GetWindowTextLengthW(log);
-    Edit_SetSel(log, end, end);
-    Edit_ScrollCaret(log);
-}
-
-void MainWindow::focusField(Field field, bool selectAll)
-{
-    HWND target = fieldControl(field);
-    ::SetFocus(target);
-    if (selectAll)
-        Edit_SetSel(target, 0, -1);
-}
-
-void MainWindow::relayCountsChanged()
-{
-    for (const auto list : {List::Catalogue, List::Chosen}) {
-        if (const std::size_t count = m_form->count(list))
-            checklist::redraw(listControl(list), 0, count - 1);
-    }
-}
-
-void MainWindow::announce(const std::string& text)
-{
-    if (m_accessibility)
-        m_accessibility->announce(wide(text));
-}
-
-void MainWindow::showMessage(const std::string& text)
-{
-    m_prompts.showMessage(m_window, text);
-}
-
-std::string MainWindow::chooseFile(const window::FileRequest& request)
-{
-    return m_prompts.chooseFile(m_window, request);
 }
 
 int runUntilClosed(MainWindow& window)

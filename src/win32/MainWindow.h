@@ -28,10 +28,12 @@ namespace win32 {
 class MainWindow final : public window::View {
 public:
     // Creates the window and its controls and opens the form; the window
-    // stays hidden until show(). Services left empty get the program's own:
-    // the executable's folder, the system's shell, the casing of the locale
-    // the program starts in.
+    // stays hidden until show(). Tests give their own services and prompts;
+    // a casing or runner left empty gets the system's: the casing of the
+    // locale the program starts in, a thread posting back to the window. The
+    // program uses window::defaultServices() and the system's dialogs.
     MainWindow(window::Services services, Prompts prompts);
+    MainWindow();
     ~MainWindow() override;
     MainWindow(const MainWindow&) = delete;
     MainWindow& operator=(const MainWindow&) = delete;
@@ -64,6 +66,7 @@ private:
     LRESULT handleMessage(UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT handleControlMessage(HWND control, UINT message, WPARAM wParam, LPARAM lParam);
 
+    window::Services withSystemDefaults(window::Services services);
     void createControls();
     void createAccessibility();
     void addHints();
@@ -95,7 +98,7 @@ private:
     SIZE m_size {}; // the window's outer size
     // Set while the program sets an edit's text: that change is not typing.
     bool m_settingText = false;
-    std::unique_ptr<window::MainForm> m_form;
+    window::MainForm m_form;
     HWND m_announcer = nullptr;
     std::optional<Accessibility> m_accessibility;
     // Set while the dialog manager handles a key: focus it moves came by keyboard.

@@ -3,6 +3,8 @@
 #include "win32/SystemFunctions.h"
 #include "win32/WideText.h"
 
+#include "window/Layout.h"
+
 #include <commdlg.h>
 
 namespace win32 {
@@ -10,7 +12,7 @@ namespace {
 
 void showWarning(HWND owner, const std::string& text)
 {
-    ::MessageBoxW(owner, wide(text).c_str(), L"Quellmark", MB_OK | MB_ICONWARNING);
+    ::MessageBoxW(owner, wide(text).c_str(), wide(window::kCaption).c_str(), MB_OK | MB_ICONWARNING);
 }
 
 std::string chooseExistingFile(HWND owner, const window::FileRequest& request)

@@ -12,6 +12,7 @@ namespace window {
 
 inline constexpr int kClientWidth = 809;
 inline constexpr int kClientHeight = 363;
+// The window's title, and that of its message boxes and file dialogs.
 inline constexpr std::string_view kCaption = "Quellmark";
 
 // Every control, in the table's order: the id is the row.
@@ -94,8 +95,5 @@ static_assert([] {
     }
     return indexOf(ControlId::Start) + 1 == kControls.size();
 }(), "kControls must list every ControlId once, in the enum's order");
-
-// The title of the file dialog of both browse buttons.
-inline constexpr std::string_view kOpenDialogTitle = "Quellmark";
 
 } // namespace window

@@ -20,7 +20,8 @@ namespace window {
 
 namespace {
 
-constexpr std::string_view kNoneChecked = "Select: 0";
+constexpr std::string_view kNoneChecked = control(ControlId::CheckedSummary).text;
+constexpr std::string_view kNoneChosen = control(ControlId::ChosenCount).text;
 constexpr std::string_view kNoMatch = "No country matches the filter";
 
 // The lists' order: case-insensitive text. Catalogue entries are ASCII.
@@ -70,7 +71,7 @@ struct MainForm::State {
     std::vector<std::string_view> chosen; // catalogue entries, in list order
     std::vector<bool> chosenChecks;
     std::string checkedSummary{kNoneChecked};
-    std::string chosenCount = "Nodes: 0";
+    std::string chosenCount{kNoneChosen};
     std::string filter, executable, configuration;
     std::vector<std::string> log;
     std::optional<std::size_t> catalogueSelection;
@@ -290,7 +291,7 @@ void MainForm::start()
 void MainForm::browse(Field target, const BrowseDefault& place)
 {
     guarded("Failed to browse: ", [&] {
-        std::string chosen = m_view.chooseFile({std::string(kOpenDialogTitle), place.folder, place.fileName});
+        std::string chosen = m_view.chooseFile({std::string(kCaption), place.folder, place.fileName});
         if (chosen.empty())
             return;
         setFieldText(target, std::move(chosen));
@@ -408,7 +409,7 @@ void MainForm::clearChoice()
         m_view.catalogueSelectionChanged(std::nullopt);
         setFieldText(Field::Filter, {}); // the program's text: no search
         setSummary(Summary::Checked, std::string(kNoneChecked));
-        setSummary(Summary::Chosen, "Nodes: 0");
+        setSummary(Summary::Chosen, std::string(kNoneChosen));
         announceChosenCount();
     });
 }

@@ -4,6 +4,7 @@
 #include "window/TorBrowserSearch.h"
 #include "window/View.h"
 
+#include "platform/Launch.h"
 #include "relays/GeoipLocation.h"
 
 #include <cstddef>
@@ -55,6 +56,11 @@ struct Services {
     // The last place to look for a geoip file.
     std::filesystem::path systemGeoip = relays::systemGeoipFile();
 };
+
+// The running program's services, which each view completes with its
+// toolkit's: the settings beside the executable, and the system's shell
+// opening the browser over the window `owner` returns.
+Services defaultServices(std::function<platform::NativeWindow()> owner);
 
 class MainForm {
 public:

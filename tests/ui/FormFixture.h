@@ -45,7 +45,7 @@ protected:
     WindowHandle form{driver};
 
     std::deque<QString>& fileAnswers = driver.fileAnswers(); // "" = cancel
-    std::vector<FileRequest>& fileRequests = driver.fileRequests();
+    std::vector<window::FileRequest>& fileRequests = driver.fileRequests();
     QStringList& messages = driver.messages();
 
     // Creates and shows the window; open runs now.

@@ -66,7 +66,7 @@ void QtDriver::open(const std::filesystem::path& settingsFolder, Options options
     if (m_hearing)
         listen();
     Prompts prompts;
-    prompts.chooseFile = [this](QWidget*, const FileRequest& request) {
+    prompts.chooseFile = [this](QWidget*, const window::FileRequest& request) {
         m_fileRequests.push_back(request);
         if (m_fileAnswers.empty())
             return QString();
@@ -78,7 +78,11 @@ void QtDriver::open(const std::filesystem::path& settingsFolder, Options options
     m_shell = options.shell ? std::move(options.shell)
                             : std::make_shared<testing_support::RecordingShell>(std::make_shared<start::SystemShell>());
     m_form.reset();
-    m_form = std::make_unique<ui::MainWindow>(settingsFolder, m_shell, prompts, exitCountReader());
+    window::Services services;
+    services.settingsFolder = settingsFolder;
+    services.shell = m_shell;
+    services.readExitCounts = exitCountReader();
+    m_form = std::make_unique<ui::MainWindow>(std::move(services), prompts);
     m_form->show();
     EXPECT_TRUE(QTest::qWaitForWindowExposed(m_form.get()));
 }

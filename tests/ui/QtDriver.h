@@ -94,7 +94,7 @@ public:
     // Next answers of the file dialog ("" = cancel), the requests it was
     // opened with, and the messages shown, each kept across windows.
     std::deque<QString>& fileAnswers() { return m_fileAnswers; }
-    std::vector<FileRequest>& fileRequests() { return m_fileRequests; }
+    std::vector<window::FileRequest>& fileRequests() { return m_fileRequests; }
     QStringList& messages() { return m_messages; }
 
     // Exit counts.
@@ -123,7 +123,7 @@ private:
     std::shared_ptr<testing_support::RecordingShell> m_shell;
     std::unique_ptr<ui::MainWindow> m_form;
     std::deque<QString> m_fileAnswers;
-    std::vector<FileRequest> m_fileRequests;
+    std::vector<window::FileRequest> m_fileRequests;
     QStringList m_messages;
     QElapsedTimer m_lastTypeAhead;
     std::function<void()> m_exitCountGate;

@@ -108,8 +108,8 @@ TEST_F(Window, BrowseFillsTheEditOrLeavesItOnCancel)
     struct Case {
         const char* button;
         const char* edit;
-        QString folderEnd;
-        QString fileName;
+        const char* folderEnd;
+        const char* fileName;
     };
 #ifdef Q_OS_WIN
     const Case cases[] = {{"browseExecutable", "executable", "Tor Browser\\Browser", "firefox.exe"},
@@ -129,7 +129,7 @@ TEST_F(Window, BrowseFillsTheEditOrLeavesItOnCancel)
         ASSERT_EQ(fileRequests.size(), 2u);
         for (const auto& request : fileRequests) {
             EXPECT_EQ(request.title, "Quellmark");
-            EXPECT_TRUE(request.folder.endsWith(c.folderEnd)) << request.folder.toStdString();
+            EXPECT_TRUE(request.folder.ends_with(c.folderEnd)) << request.folder;
             EXPECT_EQ(request.fileName, c.fileName);
         }
         fileRequests.clear();
