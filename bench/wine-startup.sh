@@ -69,7 +69,7 @@ windows_path() {
     printf 'Z:%s' "${1//\//\\}"
 }
 probe() {
-    wine "$bin/bench/shown_and_closed.exe" "$(windows_path "$1")" "$2"
+    wine "$bin/tests/support/shown_and_closed.exe" "$(windows_path "$1")" "$2"
 }
 # Warm: the first start after boot reads the libraries from disk.
 programs=(quellmark/Quellmark.exe floor/Floor.exe imports/Floor.exe)

@@ -20,9 +20,10 @@ display_packages=(xvfb x11-utils xdotool imagemagick fonts-dejavu-core)
 # the file, never run as a network daemon.
 # Qt's private platform headers switch its accessibility on off screen, so
 # the window's tests can read what a screen reader would be told.
-# desktop-file-validate checks the menu entry the package's script writes.
+# desktop-file-validate checks the menu entry the package's script writes;
+# git clang-format the layout of the lines a change touched.
 test_packages=(googletest libgtest-dev libgmock-dev libbenchmark-dev tor tor-geoipdb qt6-base-private-dev
-    desktop-file-utils)
+    desktop-file-utils clang-format)
 # The fuzz targets need clang and its libFuzzer; the no-network test watches
 # the program with strace and closes its window through Xlib. With dbus-x11
 # installed, D-Bus would start a session bus for the program where none runs:

@@ -19,6 +19,42 @@ step() {
 }
 
 step "Install dependencies" bash scripts/install-deps.sh test
+
+# The layout of the lines this work changed (.clang-format), compared with
+# where it left main: the merge base on a branch, the first parent on main
+# itself (for a merge, all it brought in). Lines nobody touched keep the
+# layout they were written in.
+format_base() {
+    local main head base
+    head=$(git rev-parse HEAD) || return 1
+    for main in origin/main main; do
+        if base=$(git merge-base HEAD "$main" 2>/dev/null) && [[ $base != "$head" ]]; then
+            echo "$base"
+            return
+        fi
+    done
+    git rev-parse --verify --quiet 'HEAD^1'
+}
+check_format() {
+    local base out
+    if ! git rev-parse --git-dir >/dev/null 2>&1; then
+        echo "Not a git checkout: no changed lines to check."
+        return 0
+    fi
+    if ! base=$(format_base); then
+        echo "No earlier commit to compare with (a shallow clone?): the format is not checked."
+        return 0
+    fi
+    echo "Lines changed since $(git log -1 --format='%h %s' "$base")"
+    # git clang-format 14 exits 0 whether or not it would change a line.
+    out=$(git clang-format --diff --extensions cpp,h "$base") || return 1
+    if grep -q '^diff ' <<<"$out"; then
+        printf '%s\n' "$out"
+        echo "Changed lines differ from .clang-format: run git clang-format ${base:0:12}" >&2
+        return 1
+    fi
+}
+step "Check the format of changed lines" check_format
 step "Configure"            cmake --preset ci
 step "Build"                cmake --build --preset ci
 step "Run tests"            ctest --preset ci

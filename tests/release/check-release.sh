@@ -94,7 +94,7 @@ done
 # Quellmark.exe from the zip, started under Wine in a prefix of its own with
 # the null display driver, shows its window and ends when it is closed.
 mingw=x86_64-w64-mingw32-g++-posix
-"$mingw" -std=c++20 -O1 -municode -static -s -o "$work/ShownAndClosed.exe" "$here/ShownAndClosed.cpp"
+"$mingw" -std=c++20 -O1 -municode -static -s -o "$work/ShownAndClosed.exe" "$here/../support/ShownAndClosed.cpp"
 export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" LC_ALL=C.UTF-8 DISPLAY= WAYLAND_DISPLAY=
 program="Z:${unpacked//\//\\}\\windows\\Quellmark.exe"
 if ! sh cmake/wine-window-test.sh "$work/wine" 96 "$work/ShownAndClosed.exe" "$program"; then
