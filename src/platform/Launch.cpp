@@ -33,12 +33,9 @@ std::optional<Failure> unfitBrowser(const fs::path& path)
     if (!found)
         return found.failure();
     switch (found.value()) {
-    case launch::Found::Program:
-        break;
-    case launch::Found::Folder:
-        return Failure{isolated(shown) + ": is a folder, not a program"};
-    case launch::Found::NotProgram:
-        return Failure{isolated(shown) + ": not a program" + instead};
+    case launch::Found::Program: break;
+    case launch::Found::Folder: return Failure{isolated(shown) + ": is a folder, not a program"};
+    case launch::Found::NotProgram: return Failure{isolated(shown) + ": not a program" + instead};
     }
     return std::nullopt;
 }

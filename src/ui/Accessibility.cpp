@@ -46,4 +46,3 @@ void installAccessibility(const QMetaObject& window)
     }();
     (void)installed;
 }
-

@@ -184,8 +184,9 @@ public:
     {
         if (row < 0 || row >= rowCount() || view()->selectionMode() == QAbstractItemView::NoSelection)
             return false;
-        const auto how = view()->selectionMode() == QAbstractItemView::SingleSelection ? QItemSelectionModel::ClearAndSelect
-                                                                                        : QItemSelectionModel::Select;
+        const auto how = view()->selectionMode() == QAbstractItemView::SingleSelection
+            ? QItemSelectionModel::ClearAndSelect
+            : QItemSelectionModel::Select;
         view()->selectionModel()->select(view()->model()->index(row, 0), how);
         return true;
     }

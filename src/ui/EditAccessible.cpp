@@ -94,11 +94,14 @@ public:
         const QFontMetrics metrics(edit()->font());
         const QRect caret = edit()->inputMethodQuery(Qt::ImCursorRectangle).toRect();
         const int x = caret.center().x() + metrics.horizontalAdvance(text.left(offset))
-                      - metrics.horizontalAdvance(text.left(edit()->cursorPosition()));
+            - metrics.horizontalAdvance(text.left(edit()->cursorPosition()));
         const QRect shown(x, caret.top(), metrics.horizontalAdvance(text.mid(offset, 1)), metrics.height());
         return QRect(edit()->mapToGlobal(shown.topLeft()), shown.size());
     }
-    int offsetAtPoint(const QPoint& point) const override { return edit()->cursorPositionAt(edit()->mapFromGlobal(point)); }
+    int offsetAtPoint(const QPoint& point) const override
+    {
+        return edit()->cursorPositionAt(edit()->mapFromGlobal(point));
+    }
     void scrollToSubstring(int startIndex, int) override { edit()->setCursorPosition(startIndex); }
     QString attributes(int offset, int* startOffset, int* endOffset) const override
     {
@@ -111,15 +114,18 @@ public:
         return {};
     }
     // An offset of -2 is the caret's.
-    QString textBeforeOffset(int offset, QAccessible::TextBoundaryType type, int* startOffset, int* endOffset) const override
+    QString textBeforeOffset(int offset, QAccessible::TextBoundaryType type, int* startOffset,
+        int* endOffset) const override
     {
         return QAccessibleTextInterface::textBeforeOffset(atCaret(offset), type, startOffset, endOffset);
     }
-    QString textAfterOffset(int offset, QAccessible::TextBoundaryType type, int* startOffset, int* endOffset) const override
+    QString textAfterOffset(int offset, QAccessible::TextBoundaryType type, int* startOffset,
+        int* endOffset) const override
     {
         return QAccessibleTextInterface::textAfterOffset(atCaret(offset), type, startOffset, endOffset);
     }
-    QString textAtOffset(int offset, QAccessible::TextBoundaryType type, int* startOffset, int* endOffset) const override
+    QString textAtOffset(int offset, QAccessible::TextBoundaryType type, int* startOffset,
+        int* endOffset) const override
     {
         return QAccessibleTextInterface::textAtOffset(atCaret(offset), type, startOffset, endOffset);
     }

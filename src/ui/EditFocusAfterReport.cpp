@@ -58,8 +58,8 @@ private:
     // time, and the caret it moves is told after the focus.
     void selectBeforeReport(QLineEdit* edit, Qt::FocusReason reason)
     {
-        const bool byKeyboard =
-            reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason || reason == Qt::ShortcutFocusReason;
+        const bool byKeyboard
+            = reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason || reason == Qt::ShortcutFocusReason;
         if (!byKeyboard || !edit->inputMask().isEmpty() || edit->hasSelectedText())
             return;
         quietly(edit, [edit] { edit->selectAll(); });
@@ -87,7 +87,8 @@ private:
     static void tellAllButQuietSelection(QAccessibleEvent* event)
     {
         const auto type = event->type();
-        if ((type == QAccessible::TextSelectionChanged || type == QAccessible::TextCaretMoved) && event->object() == s_quiet)
+        if ((type == QAccessible::TextSelectionChanged || type == QAccessible::TextCaretMoved)
+            && event->object() == s_quiet)
             return;
         if (s_outer) {
             s_outer(event);

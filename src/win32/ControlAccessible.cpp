@@ -60,7 +60,10 @@ HRESULT number(VARIANT* out, LONG value)
 class ControlAccessible final : public IAccessible {
 public:
     ControlAccessible(IAccessible* system, HWND control, const window::Control& definition, HWND label)
-        : m_system(system), m_control(control), m_definition(definition), m_label(label)
+        : m_system(system)
+        , m_control(control)
+        , m_definition(definition)
+        , m_label(label)
     {
     }
     ControlAccessible(const ControlAccessible&) = delete;
@@ -161,7 +164,10 @@ public:
             return number(state, entryState(*row));
         return m_system->get_accState(child, state);
     }
-    HRESULT STDMETHODCALLTYPE get_accHelp(VARIANT child, BSTR* help) override { return m_system->get_accHelp(child, help); }
+    HRESULT STDMETHODCALLTYPE get_accHelp(VARIANT child, BSTR* help) override
+    {
+        return m_system->get_accHelp(child, help);
+    }
     HRESULT STDMETHODCALLTYPE get_accHelpTopic(BSTR* file, VARIANT child, LONG* topic) override
     {
         return m_system->get_accHelpTopic(file, child, topic);
@@ -217,7 +223,10 @@ public:
         return m_system->accHitTest(left, top, child);
     }
     HRESULT STDMETHODCALLTYPE accDoDefaultAction(VARIANT child) override { return m_system->accDoDefaultAction(child); }
-    HRESULT STDMETHODCALLTYPE put_accName(VARIANT child, BSTR name) override { return m_system->put_accName(child, name); }
+    HRESULT STDMETHODCALLTYPE put_accName(VARIANT child, BSTR name) override
+    {
+        return m_system->put_accName(child, name);
+    }
     HRESULT STDMETHODCALLTYPE put_accValue(VARIANT child, BSTR value) override
     {
         return m_system->put_accValue(child, value);
@@ -258,7 +267,8 @@ private:
         RECT bounds = {};
         RECT client = {};
         ::GetClientRect(m_control, &client);
-        if (ListView_GetItemRect(m_control, row, &bounds, LVIR_BOUNDS) && (bounds.bottom <= client.top || bounds.top >= client.bottom))
+        if (ListView_GetItemRect(m_control, row, &bounds, LVIR_BOUNDS)
+            && (bounds.bottom <= client.top || bounds.top >= client.bottom))
             state |= STATE_SYSTEM_OFFSCREEN;
         return state;
     }

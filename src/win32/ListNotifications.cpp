@@ -21,8 +21,7 @@ LRESULT MainWindow::notify(NMHDR& header)
         }
         return 0;
     }
-    case LVN_ODFINDITEMW:
-        return findEntry(*list, reinterpret_cast<NMLVFINDITEMW&>(header));
+    case LVN_ODFINDITEMW: return findEntry(*list, reinterpret_cast<NMLVFINDITEMW&>(header));
     case LVN_ITEMCHANGED:
         if (m_accessibility)
             m_accessibility->entryChanged(reinterpret_cast<NMLISTVIEW&>(header));
@@ -36,8 +35,8 @@ LRESULT MainWindow::notify(NMHDR& header)
     case NM_CUSTOMDRAW: {
         auto& draw = reinterpret_cast<NMLVCUSTOMDRAW&>(header);
         const auto row = static_cast<std::size_t>(draw.nmcd.dwItemSpec);
-        const bool dimmed = draw.nmcd.dwDrawStage == CDDS_ITEMPREPAINT && row < m_form.count(*list)
-            && m_form.dimmed(*list, row);
+        const bool dimmed
+            = draw.nmcd.dwDrawStage == CDDS_ITEMPREPAINT && row < m_form.count(*list) && m_form.dimmed(*list, row);
         return checklist::customDraw(draw, dimmed);
     }
     }

@@ -103,7 +103,8 @@ std::string windowText(HWND control)
 } // namespace
 
 MainWindow::MainWindow(window::Services services, Prompts prompts)
-    : m_prompts(std::move(prompts)), m_form(*this, withSystemDefaults(std::move(services)))
+    : m_prompts(std::move(prompts))
+    , m_form(*this, withSystemDefaults(std::move(services)))
 {
     prepareClasses(windowProcedure);
     ::CreateWindowExW(kWindowExStyle, kWindowClass, wide(window::kCaption).c_str(), kWindowStyle, CW_USEDEFAULT,
@@ -296,9 +297,7 @@ LRESULT CALLBACK MainWindow::windowProcedure(HWND window, UINT message, WPARAM w
 LRESULT MainWindow::handleMessage(UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
-    case WM_COMMAND:
-        command(LOWORD(wParam), HIWORD(wParam));
-        return 0;
+    case WM_COMMAND: command(LOWORD(wParam), HIWORD(wParam)); return 0;
     case WM_NOTIFY:
         return notify(*reinterpret_cast<NMHDR*>(lParam));
     case WM_GETOBJECT:
@@ -386,9 +385,7 @@ void MainWindow::command(int id, int code)
     if (code != EN_CHANGE || m_settingText)
         return;
     switch (id) {
-    case controlId(ControlId::Filter):
-        m_form.filterTyped(windowText(::GetDlgItem(m_window, id)));
-        break;
+    case controlId(ControlId::Filter): m_form.filterTyped(windowText(::GetDlgItem(m_window, id))); break;
     case controlId(ControlId::Executable):
         m_form.pathEdited(Field::Executable, windowText(::GetDlgItem(m_window, id)));
         break;
