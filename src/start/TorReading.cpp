@@ -68,7 +68,8 @@ std::vector<TorOption> withoutExitNodes(const std::vector<TorOption>& options)
 // The level tag of a line of Tor's log, as in "Dec 16 22:30:43.145 [warn] text".
 std::string_view logText(std::string_view line, std::string_view level)
 {
-    const std::string tag = "[" + std::string(level) + "] ";
+    std::string tag = "[";
+    tag.append(level).append("] ");
     const auto at = line.find(tag);
     return at == std::string_view::npos ? std::string_view() : line.substr(at + tag.size());
 }
