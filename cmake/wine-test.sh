@@ -18,4 +18,23 @@ if wineserver -p5 </dev/null >/dev/null 2>&1; then
         exit 1
     }
 fi
-exec wine "$@"
+
+# Every test program prints before its first test, so a run that failed
+# without a word never reached the program: Wine itself did not start it,
+# and with WINEDEBUG=-all it says nothing of why. That run is not the test's
+# verdict; the program is started once more, with Wine's errors shown.
+seen=$(mktemp) || exit 1
+trap 'rm -f "$seen" "$seen.status"' EXIT
+{
+    wine "$@"
+    echo $? >"$seen.status"
+} 2>&1 | tee "$seen"
+status=$(cat "$seen.status" 2>/dev/null || echo 1)
+if [ "$status" -ne 0 ] && [ ! -s "$seen" ]; then
+    echo "wine-test.sh: Wine ended with status $status before the program printed anything;" \
+        "starting it again, with Wine's errors shown" >&2
+    rm -f "$seen" "$seen.status"
+    trap - EXIT
+    WINEDEBUG=${WINEDEBUG:+$WINEDEBUG,}err+all exec wine "$@"
+fi
+exit "$status"
