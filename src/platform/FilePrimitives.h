@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -145,6 +146,37 @@ Owner runningUser();
 // like the running user's own. The primitives report owners and ask it.
 using TrustsOwner = bool (*)(const Owner& owner);
 
+// Who may write a folder or file, as the system reports it: the facts the
+// policy's swap rule (SwapRule.cpp) judges. POSIX only.
+struct Permissions {
+    Owner owner;
+    Kind kind = Kind::Regular;
+    std::uint32_t links = 1;
+    bool writableByAll = false;
+    bool writableByGroup = false;
+    // Its group holds its owner alone, as most systems make one for each
+    // user; asked of the user database only where `writableByGroup` is set.
+    bool groupOfOwnerAlone = false;
+    // A folder whose entries only their owners (and the folder's) may rename.
+    bool sticky = false;
+};
+
+// The policy's rule for each step of locate()'s walk: whether a user other
+// than the running one and root could rename or replace `entry` (null where
+// it is missing) in `folder`; `last` is the file itself. The refusal names
+// the entry where `aboutEntry` is set, else the folder.
+struct Refusal {
+    Error error;
+    bool aboutEntry = false;
+};
+using SwapRule = Refusal (*)(const Permissions& folder, const Permissions* entry, bool last);
+
+// The policy's rules that locate() applies on its walk.
+struct WalkRules {
+    TrustsOwner trusts;
+    SwapRule swappable; // asked under Trust::NotSwappable only
+};
+
 // How far a path is trusted. A link whose owner `trusts` refuses is never
 // followed, wherever it is on the path. `NotSwappable` also refuses a path on which a
 // user other than the running one and root could rename or replace an entry
@@ -152,11 +184,10 @@ using TrustsOwner = bool (*)(const Owner& owner);
 // a drive's root, which would refuse common installs).
 enum class Trust { NoForeignLinks, NotSwappable };
 
-Error locate(const std::filesystem::path& given, Place& place, Trust trust, TrustsOwner trusts);
-// Whether another user could change the content of `info`, an open file in
-// `place`, or of the folder `place` names: kFileOthersMayWrite or
-// kFileOfAnotherUser (with `place.refused` set) where they could.
-Error othersMayChange(Place& place, const Info& info, TrustsOwner trusts);
+Error locate(const std::filesystem::path& given, Place& place, Trust trust, const WalkRules& rules);
+// Who may write `info`, an open file or a folder; nothing on Windows, where
+// others' write access is no refusal (see Trust).
+std::optional<Permissions> permissionsOf(const Info& info);
 #ifdef _WIN32
 // The owner of the link (or any file) at `link` itself, not of what it leads to.
 Owner ownerOf(const std::filesystem::path& link);

@@ -179,42 +179,33 @@ bool privateGroup(uid_t owner, gid_t group)
     return noOtherMember && std::strcmp(entry.gr_name, user.pw_name) == 0;
 }
 
-bool othersMayWrite(const struct stat& status)
+Permissions permissionsFrom(const Info& info)
 {
-    if (status.st_mode & S_IWOTH)
-        return true;
-    return (status.st_mode & S_IWGRP) && !privateGroup(status.st_uid, status.st_gid);
+    Permissions permissions;
+    permissions.owner = Owner{info.owner, {}};
+    permissions.kind = info.kind;
+    permissions.links = info.links;
+    permissions.writableByAll = (info.mode & S_IWOTH) != 0;
+    permissions.writableByGroup = (info.mode & S_IWGRP) != 0;
+    permissions.groupOfOwnerAlone
+        = permissions.writableByGroup && privateGroup(static_cast<uid_t>(info.owner), static_cast<gid_t>(info.group));
+    permissions.sticky = (info.mode & S_ISVTX) != 0;
+    return permissions;
 }
 
-// The rule of OpenSSH's StrictModes for each folder on the way: only its
-// owner and root may rename what it holds, unless the sticky bit keeps
-// others from the entry we go through, which must then be ours or root's.
-// Two names of one file where others may write could both be theirs.
-Error swapRule(const File& folder, const fs::path& folderPath, const std::string& name, const struct stat* entry,
-    bool last, Place& place, TrustsOwner trusts)
+// Asks the policy's swap rule about the entry `name` of the folder on the
+// way, and names what it refuses.
+Error checkSwap(const File& folder, const fs::path& folderPath, const std::string& name, const struct stat* entry,
+    bool last, Place& place, SwapRule swappable)
 {
     struct stat status {};
     if (::fstat(fd(folder), &status) != 0)
         return lastError();
-    Error error;
-    bool aboutEntry = false;
-    if (!trusts(Owner{status.st_uid, {}})) {
-        error = kFolderOfAnotherUser;
-    } else if (othersMayWrite(status)) {
-        if (!(status.st_mode & S_ISVTX)) {
-            error = kFolderOthersMayWrite;
-        } else if (entry && !trusts(Owner{entry->st_uid, {}})) {
-            // Its owner may rename it: a folder says so on the next step.
-            aboutEntry = true;
-            error = S_ISDIR(entry->st_mode) ? Error{} : kFileOfAnotherUser;
-        } else if (last && entry && S_ISREG(entry->st_mode) && entry->st_nlink > 1) {
-            aboutEntry = true;
-            error = kNamesInSharedFolder;
-        }
-    }
-    if (error)
-        place.refused = (aboutEntry ? folderPath / name : folderPath).string();
-    return error;
+    const Permissions ofEntry = entry ? permissionsFrom(infoOf(*entry)) : Permissions{};
+    const Refusal refusal = swappable(permissionsFrom(infoOf(status)), entry ? &ofEntry : nullptr, last);
+    if (refusal.error)
+        place.refused = (refusal.aboutEntry ? folderPath / name : folderPath).string();
+    return refusal.error;
 }
 
 // Each part of the path is opened from the folder before it without
@@ -252,9 +243,9 @@ Error readLink(const File& link, const struct stat& status, fs::path& target)
 // Follows symbolic links to the file they end at, so that a rename there
 // keeps the link. Each link is read through a descriptor of the link itself,
 // so the link whose owner is checked is the one followed; a link of another
-// user is refused where `trusts` says so. The folder is kept open:
+// user is refused where `rules.trusts` says so. The folder is kept open:
 // everything after this happens in the folder found here.
-Error locate(const fs::path& given, Place& place, Trust trust, TrustsOwner trusts)
+Error locate(const fs::path& given, Place& place, Trust trust, const WalkRules& rules)
 {
     place.shown = given.string();
     const fs::path absolute = given.is_absolute() ? given : fs::current_path() / given;
@@ -277,7 +268,7 @@ Error locate(const fs::path& given, Place& place, Trust trust, TrustsOwner trust
         if (!exists && !last)
             return lastError();
         if (exists && S_ISLNK(status.st_mode)) {
-            if (!trusts(Owner{status.st_uid, {}})) {
+            if (!rules.trusts(Owner{status.st_uid, {}})) {
                 place.shown = entryPath.string();
                 return kLinkOfAnotherUser;
             }
@@ -287,7 +278,7 @@ Error locate(const fs::path& given, Place& place, Trust trust, TrustsOwner trust
             if (const Error error = readLink(entry, status, target))
                 return error;
             if (trust == Trust::NotSwappable)
-                if (const Error error = swapRule(current, currentPath, name, &status, false, place, trusts))
+                if (const Error error = checkSwap(current, currentPath, name, &status, false, place, rules.swappable))
                     return error;
             if (last)
                 place.shown = (target.is_absolute() ? target : currentPath / target).string();
@@ -298,7 +289,7 @@ Error locate(const fs::path& given, Place& place, Trust trust, TrustsOwner trust
         }
         if (trust == Trust::NotSwappable)
             if (const Error error
-                = swapRule(current, currentPath, name, exists ? &status : nullptr, last, place, trusts))
+                = checkSwap(current, currentPath, name, exists ? &status : nullptr, last, place, rules.swappable))
                 return error;
         if (last) {
             place.folderPath = currentPath;
@@ -315,16 +306,9 @@ Error locate(const fs::path& given, Place& place, Trust trust, TrustsOwner trust
     return lastError();
 }
 
-Error othersMayChange(Place& place, const Info& info, TrustsOwner trusts)
+std::optional<Permissions> permissionsOf(const Info& info)
 {
-    const bool mayWrite = (info.mode & S_IWOTH)
-        || ((info.mode & S_IWGRP) && !privateGroup(static_cast<uid_t>(info.owner), static_cast<gid_t>(info.group)));
-    const bool trusted = trusts(Owner{info.owner, {}});
-    if (!trusted || mayWrite) {
-        place.refused = (place.folderPath / place.name).string();
-        return trusted ? kFileOthersMayWrite : kFileOfAnotherUser;
-    }
-    return {};
+    return permissionsFrom(info);
 }
 
 Error identify(const Place& place, Info& info)

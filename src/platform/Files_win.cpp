@@ -236,10 +236,10 @@ fs::path resolveLinksOf(fs::path path)
 // file read to be replaced keeps its folder open without delete sharing
 // until the replace: no one can rename the folder, or one above it, and put
 // another in its place meanwhile.
-Error locate(const fs::path& given, Place& place, Trust trust, TrustsOwner trusts)
+Error locate(const fs::path& given, Place& place, Trust trust, const WalkRules& rules)
 {
     place.shown = utf8(given.native());
-    if (const Error error = foreignLinkOn(given, place.shown, trusts))
+    if (const Error error = foreignLinkOn(given, place.shown, rules.trusts))
         return error;
     const fs::path target = resolveLink(given);
     place.folderPath = target.has_parent_path() ? target.parent_path() : fs::path(L".");
@@ -252,9 +252,9 @@ Error locate(const fs::path& given, Place& place, Trust trust, TrustsOwner trust
     return {};
 }
 
-Error othersMayChange(Place&, const Info&, TrustsOwner)
+std::optional<Permissions> permissionsOf(const Info&)
 {
-    return {};
+    return std::nullopt;
 }
 
 Error openExisting(const Place& place, Access access, File& file, Info& info)

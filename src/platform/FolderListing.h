@@ -19,6 +19,7 @@ PathKind pathKind(const std::filesystem::path& path);
 struct FolderEntry {
     std::filesystem::path name; // the name alone, dot-files included
     PathKind kind = PathKind::Other;
+    bool link = false; // a symbolic link (on Windows any reparse point); `kind` is what it leads to
 };
 
 // Every entry of a folder but "." and "..", in no set order; a failure

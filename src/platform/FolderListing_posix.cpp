@@ -53,7 +53,11 @@ Expected<std::vector<FolderEntry>> listFolder(const std::filesystem::path& folde
         const std::string_view name = entry->d_name;
         if (name == "." || name == "..")
             continue;
-        entries.push_back({std::filesystem::path(std::string(name)), pathKind(folder / std::string(name))});
+        const std::filesystem::path path = folder / std::string(name);
+        struct stat own {};
+        const bool link = entry->d_type == DT_UNKNOWN ? ::lstat(path.c_str(), &own) == 0 && S_ISLNK(own.st_mode)
+                                                      : entry->d_type == DT_LNK;
+        entries.push_back({std::filesystem::path(std::string(name)), pathKind(path), link});
     }
 }
 

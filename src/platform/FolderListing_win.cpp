@@ -61,7 +61,7 @@ Expected<std::vector<FolderEntry>> listFolder(const std::filesystem::path& folde
             continue;
         const bool link = (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
         entries.push_back(
-            {std::filesystem::path(name), link ? pathKind(folder / name) : kindOf(found.dwFileAttributes)});
+            {std::filesystem::path(name), link ? pathKind(folder / name) : kindOf(found.dwFileAttributes), link});
     } while (::FindNextFileW(listing, &found));
     const DWORD error = ::GetLastError();
     ::FindClose(listing);

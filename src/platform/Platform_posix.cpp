@@ -2,13 +2,13 @@
 
 #include "platform/FilePrimitives.h"
 #include "platform/FileRules.h"
+#include "platform/FolderListing.h"
 
 #include <cerrno>
 #include <new>
 #include <string>
 #include <vector>
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -49,15 +49,13 @@ LockState probeLock(const fs::path& lockFile)
 std::vector<fs::path> regularFilesIn(const fs::path& folder)
 {
     std::vector<fs::path> files;
-    DIR* listing = ::opendir(folder.c_str());
-    if (!listing)
+    const auto entries = listFolder(folder);
+    if (!entries)
         return files;
-    while (const dirent* entry = ::readdir(listing)) {
-        struct stat info {};
-        if (::fstatat(::dirfd(listing), entry->d_name, &info, 0) == 0 && S_ISREG(info.st_mode))
-            files.push_back(folder / entry->d_name);
+    for (const auto& entry : entries.value()) {
+        if (entry.kind == PathKind::File)
+            files.push_back(folder / entry.name);
     }
-    ::closedir(listing);
     return files;
 }
 

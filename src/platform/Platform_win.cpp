@@ -2,6 +2,7 @@
 
 #include "platform/FilePrimitives.h"
 #include "platform/FileRules.h"
+#include "platform/FolderListing.h"
 #include "platform/WideText.h"
 #include "platform/WindowsPath.h"
 
@@ -52,16 +53,14 @@ LockState probeLock(const fs::path& lockFile)
 std::vector<fs::path> regularFilesIn(const fs::path& folder)
 {
     std::vector<fs::path> files;
-    WIN32_FIND_DATAW found {};
-    const HANDLE listing = ::FindFirstFileW(files::systemName(folder / L"*").c_str(), &found);
-    if (listing == INVALID_HANDLE_VALUE)
+    const auto entries = listFolder(folder);
+    if (!entries)
         return files;
-    do {
-        constexpr DWORD kNotRegular = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE | FILE_ATTRIBUTE_REPARSE_POINT;
-        if ((found.dwFileAttributes & kNotRegular) == 0)
-            files.push_back(folder / found.cFileName);
-    } while (::FindNextFileW(listing, &found));
-    ::FindClose(listing);
+    // A reparse point is passed over whatever it leads to, as it always was here.
+    for (const auto& entry : entries.value()) {
+        if (entry.kind == PathKind::File && !entry.link)
+            files.push_back(folder / entry.name);
+    }
     return files;
 }
 

@@ -5,6 +5,7 @@
 #include "platform/FileRules.h"
 #include "platform/LinkOwner.h"
 #include "platform/Platform.h"
+#include "platform/SwapRule.h"
 #include "platform/TemporaryName.h"
 
 #include <chrono>
@@ -130,7 +131,7 @@ Failure failureOf(const std::string& name, Error error)
 // Where `path` is, by the policy's rules.
 Error locate(const fs::path& path, Place& place, files::Trust trust = files::Trust::NoForeignLinks)
 {
-    return files::locate(path, place, trust, files::trustsOwner);
+    return files::locate(path, place, trust, files::kWalkRules);
 }
 
 // What locate() refused is named by it: a folder on the way, or a link.
@@ -380,7 +381,7 @@ std::optional<Failure> othersCannotChange(const std::string& name, const fs::pat
     if (file)
         if (auto failure = kindFailure(name, info.kind))
             return failure;
-    if (const Error error = files::othersMayChange(place, info, files::trustsOwner)) {
+    if (const Error error = files::othersMayChange(place, info)) {
         if (file)
             return failureOf(name, place, error);
         // Even where the sticky bit guards our entries, others may add files.

@@ -37,4 +37,8 @@ struct ProgramOutput {
 // with its group on POSIX, and that is a failure.
 Expected<ProgramOutput> runProgram(const ProgramRun& run);
 
+// The file runProgram starts for `program`, or why it refuses it: written
+// once (RunProgram.cpp) for both systems' runProgram.
+Expected<std::filesystem::path> trustedProgram(const std::filesystem::path& program);
+
 } // namespace platform

@@ -1,11 +1,9 @@
 #include "platform/RunProgram.h"
 
-#include "platform/FilePrimitives.h"
-#include "platform/LinkOwner.h"
-
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,25 +24,6 @@ namespace {
 Failure systemFailure(const fs::path& program, const char* what, int error)
 {
     return Failure{isolated(program.string()) + ": " + what + ": " + std::strerror(error)};
-}
-
-// The program as it will be started: links followed only when they are the
-// user's or root's, and the file itself regular and the user's or root's, so
-// that no other user chooses what runs with our rights.
-Expected<fs::path> trustedProgram(const fs::path& program)
-{
-    files::Place place;
-    if (const auto error = files::locate(program, place, files::Trust::NoForeignLinks, files::trustsOwner))
-        return files::describe(program.string(), error);
-    files::File file;
-    files::Info info;
-    if (const auto error = files::openExisting(place, files::Access::Read, file, info))
-        return files::describe(program.string(), error);
-    if (info.kind != files::Kind::Regular)
-        return Failure{isolated(program.string()) + ": not a regular file"};
-    if (info.owner != ::geteuid() && info.owner != 0)
-        return Failure{isolated(program.string()) + ": belongs to another user"};
-    return place.folderPath / place.name;
 }
 
 class Pipe {

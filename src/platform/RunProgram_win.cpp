@@ -1,7 +1,6 @@
 #include "platform/RunProgram.h"
 
 #include "platform/FilePrimitives.h"
-#include "platform/LinkOwner.h"
 #include "platform/SystemMessage.h"
 #include "platform/WideText.h"
 
@@ -20,22 +19,6 @@ namespace {
 Failure systemFailure(const fs::path& program, const char* what, DWORD error)
 {
     return Failure{isolated(utf8FromPath(program)) + ": " + what + ": " + systemMessage(error)};
-}
-
-// The program as it will be started: links followed by the file code's
-// rules, and the file itself regular.
-Expected<fs::path> trustedProgram(const fs::path& program)
-{
-    files::Place place;
-    if (const auto error = files::locate(program, place, files::Trust::NoForeignLinks, files::trustsOwner))
-        return files::describe(utf8FromPath(program), error);
-    files::File file;
-    files::Info info;
-    if (const auto error = files::openExisting(place, files::Access::Read, file, info))
-        return files::describe(utf8FromPath(program), error);
-    if (info.kind != files::Kind::Regular)
-        return Failure{isolated(utf8FromPath(program)) + ": not a regular file"};
-    return place.folderPath / place.name;
 }
 
 // One argument as CommandLineToArgvW and the C runtime read it back:

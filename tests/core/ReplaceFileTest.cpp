@@ -1,5 +1,6 @@
 #include "platform/LinkOwner.h"
 #include "platform/Platform.h"
+#include "platform/SwapRule.h"
 #include "platform/WindowsPath.h"
 
 #include "FailureText.h"
@@ -10,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <fstream>
@@ -508,5 +510,88 @@ TEST(ReadFile, RefusesAFileAnotherProgramHoldsOpenForWriting)
     EXPECT_TRUE(mentions(bytes.failure(), system_text::sharingViolation()));
 }
 #endif
+
+// Who could swap an entry on the way to a file, judged from the permissions
+// the system reports (the walk itself is tested as two users in fault.Swappable).
+TEST(SwapRule, RefusesFoldersAndEntriesOthersCouldSwap)
+{
+    using platform::files::Error;
+    using platform::files::Kind;
+    using platform::files::Permissions;
+    namespace files = platform::files;
+    const files::Owner user = files::runningUser();
+    const files::Owner system{0, "S-1-5-18"};
+    const files::Owner other{user.id + 1, "S-1-5-21-1-2-3-1002"};
+    const auto folder = [](files::Owner owner, bool byAll, bool byGroup, bool groupAlone, bool sticky) {
+        return Permissions{owner, Kind::Folder, 2, byAll, byGroup, groupAlone, sticky};
+    };
+    const auto entry = [](files::Owner owner, Kind kind, std::uint32_t links) {
+        return Permissions{owner, kind, links, false, false, false, false};
+    };
+    const Permissions mine = folder(user, false, false, false, false);
+    const Permissions shared = folder(system, true, false, false, true); // as /tmp is
+    const Permissions file = entry(user, Kind::Regular, 1);
+    const Permissions linked = entry(user, Kind::Regular, 2);
+    const Permissions othersFile = entry(other, Kind::Regular, 1);
+    const Permissions othersFolder = entry(other, Kind::Folder, 2);
+    const struct {
+        const char* what;
+        Permissions folder;
+        const Permissions* entry;
+        bool last;
+        Error error;
+        bool aboutEntry;
+    } cases[] = {
+        {"a folder of the user's", mine, &file, true, {}, false},
+        {"a folder of the system's", folder(system, false, false, false, false), &file, true, {}, false},
+        {"a folder of another user's", folder(other, false, false, false, false), &file, true,
+            files::kFolderOfAnotherUser, false},
+        {"a folder everyone may write", folder(user, true, false, false, false), &file, true,
+            files::kFolderOthersMayWrite, false},
+        {"a folder a shared group may write", folder(user, false, true, false, false), &file, true,
+            files::kFolderOthersMayWrite, false},
+        {"a folder only the owner's own group may write", folder(user, false, true, true, false), &file, true, {},
+            false},
+        {"a sticky folder, the user's file", shared, &file, true, {}, false},
+        {"a sticky folder, a file not there yet", shared, nullptr, true, {}, false},
+        {"a sticky folder, another user's file", shared, &othersFile, true, files::kFileOfAnotherUser, true},
+        {"a sticky folder, another user's folder", shared, &othersFolder, false, {}, false},
+        {"a sticky folder, a file with two names", shared, &linked, true, files::kNamesInSharedFolder, true},
+        {"a folder of the user's, a file with two names", mine, &linked, true, {}, false},
+        {"a sticky folder a shared group may write", folder(system, false, true, false, true), &othersFile, true,
+            files::kFileOfAnotherUser, true},
+    };
+    for (const auto& c : cases) {
+        const files::Refusal refusal = files::swapRule(c.folder, c.entry, c.last);
+        EXPECT_EQ(refusal.error, c.error) << c.what;
+        if (c.error) {
+            EXPECT_EQ(refusal.aboutEntry, c.aboutEntry) << c.what;
+        }
+    }
+}
+
+// The files an install is looked for among: regular files only, and on
+// POSIX a link counts as the file it leads to.
+TEST(RegularFiles, ListsOnlyTheRegularFilesOfAFolder)
+{
+    TempDir dir;
+    writeBytes(dir / "torrc", "");
+    fs::create_directory(dir / "Tor");
+    writeBytes(dir / "Tor" / "inner", "");
+    std::vector<fs::path> expected = {dir / "torrc"};
+#ifndef _WIN32
+    fs::create_symlink("torrc", dir / "link");
+    fs::create_directory_symlink("Tor", dir / "folder-link");
+    fs::create_symlink("missing", dir / "dangling");
+    ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0600), 0);
+    expected.push_back(dir / "link");
+#endif
+    auto files = platform::regularFilesIn(dir.path());
+    std::sort(files.begin(), files.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(files, expected);
+    EXPECT_TRUE(platform::regularFilesIn(dir / "missing").empty());
+    EXPECT_TRUE(platform::regularFilesIn(dir / "torrc").empty());
+}
 
 } // namespace
