@@ -93,10 +93,7 @@ public:
     // stays where it is.
     void replaceText(std::string_view edit, const QString& text);
     const std::shared_ptr<testing_support::RecordingShell>& shell() const { return m_shell; }
-    // Next answers of the file dialog ("" = cancel), the requests it was
-    // opened with, and the messages shown, each kept across windows.
-    std::deque<QString>& fileAnswers() { return m_fileAnswers; }
-    std::vector<window::FileRequest>& fileRequests() { return m_fileRequests; }
+    // The messages shown, kept across windows.
     QStringList& messages() { return m_messages; }
 
     // Exit counts.

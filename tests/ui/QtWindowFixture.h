@@ -16,12 +16,11 @@
 
 #include <gtest/gtest.h>
 
-#include <deque>
 #include <memory>
 #include <vector>
 
-// A real window on a temporary settings folder, with the system's shell and
-// with dialogs answered by the test, driven by the behaviour cases' driver.
+// A real Qt window on a temporary settings folder, with the system's shell
+// and with dialogs answered by the test, driven by the behaviour cases' driver.
 class QtWindowFixture : public testing::Test {
 protected:
     // The driver's window, reached as a pointer; reset() lets it go without
@@ -44,8 +43,6 @@ protected:
     std::shared_ptr<testing_support::RecordingShell> shell;
     WindowHandle mainWindow{driver};
 
-    std::deque<QString>& fileAnswers = driver.fileAnswers(); // "" = cancel
-    std::vector<window::FileRequest>& fileRequests = driver.fileRequests();
     QStringList& messages = driver.messages();
 
     // Creates and shows the window; open runs now.
