@@ -106,9 +106,9 @@ TEST_F(BehaviourAccessibility, ChecksAndTheButtonsOfTheListsAreAnnounced)
         Strings said;
     };
     const Case cases[] = {
-        {"check on the left", [](WindowDriver& w) { w.clickCheck("catalogue", "SE = Sweden"); },
+        {"check in the catalogue", [](WindowDriver& w) { w.clickCheck("catalogue", "SE = Sweden"); },
             {"SE = Sweden checked"}},
-        {"check on the right", [](WindowDriver& w) { w.clickCheck("chosen", "NL = Netherlands"); },
+        {"check in the chosen list", [](WindowDriver& w) { w.clickCheck("chosen", "NL = Netherlands"); },
             {"NL = Netherlands checked"}},
         {"check and uncheck by Space",
             [](WindowDriver& w) {
@@ -117,7 +117,7 @@ TEST_F(BehaviourAccessibility, ChecksAndTheButtonsOfTheListsAreAnnounced)
                 w.press("chosen", WindowDriver::Key::Space);
             },
             {"DE = Germany checked", "DE = Germany not checked"}},
-        {"move right",
+        {"add checked",
             [](WindowDriver& w) {
                 w.clickCheck("catalogue", "SE = Sweden");
                 w.takeAnnouncements();
@@ -126,7 +126,7 @@ TEST_F(BehaviourAccessibility, ChecksAndTheButtonsOfTheListsAreAnnounced)
             {"Nodes: 3"}},
         // One count, not the 248 checks that changed, which a screen reader
         // would queue and stall on.
-        {"move right, first and last checked",
+        {"add checked, first and last checked",
             [](WindowDriver& w) {
                 w.clickCheck("catalogue", "AD = Andorra");
                 w.clickCheck("catalogue", "ZW = Zimbabwe");
@@ -142,7 +142,7 @@ TEST_F(BehaviourAccessibility, ChecksAndTheButtonsOfTheListsAreAnnounced)
                 w.click("clearChoice");
             },
             {"Nodes: 0"}},
-        {"move left",
+        {"remove checked",
             [](WindowDriver& w) {
                 w.clickCheck("chosen", "DE = Germany");
                 w.takeAnnouncements();
@@ -150,13 +150,13 @@ TEST_F(BehaviourAccessibility, ChecksAndTheButtonsOfTheListsAreAnnounced)
             },
             {"Nodes: 1"}},
         // The same count twice is said twice: the user hears that nothing moved.
-        {"move right twice, nothing checked",
+        {"add checked twice, nothing checked",
             [](WindowDriver& w) {
                 w.click("addChecked");
                 w.click("addChecked");
             },
             {"Nodes: 2", "Nodes: 2"}},
-        {"move left, nothing checked", [](WindowDriver& w) { w.click("removeChecked"); }, {"Nodes: 2"}},
+        {"remove checked, nothing checked", [](WindowDriver& w) { w.click("removeChecked"); }, {"Nodes: 2"}},
         {"clear nodes", [](WindowDriver& w) { w.click("clearChoice"); }, {"Nodes: 0"}},
         {"moving through a list, typing a path, clearing the log",
             [](WindowDriver& w) {

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <tuple>
 
@@ -71,7 +72,7 @@ const Case kCases[] = {
             EXPECT_EQ(c.window.text("chosenCount"), "Nodes: 0");
             EXPECT_EQ(c.window.text("executable"), "");
             EXPECT_EQ(c.window.text("configuration"), "");
-            EXPECT_EQ(c.window.selectedLeftEntry(), "");
+            EXPECT_EQ(c.window.selectedEntry("catalogue"), "");
             EXPECT_TRUE(c.window.takeMessages().empty());
         }},
     {"StartWithBothPathsEmptyAsksForTheBrowser",
@@ -80,6 +81,7 @@ const Case kCases[] = {
             EXPECT_EQ(c.window.takeMessages(), Strings{"Missing path to: firefox.exe"});
             EXPECT_EQ(c.window.focusedControl(), "executable");
             EXPECT_TRUE(c.window.logLines().empty());
+            EXPECT_TRUE(c.window.openedFiles().empty());
             EXPECT_EQ(readBytes(c.torrc), kTorrc);
         }},
     {"StartWithoutTorrcAsksForIt",
@@ -98,6 +100,9 @@ const Case kCases[] = {
             const auto messages = c.window.takeMessages();
             ASSERT_EQ(messages.size(), 1u);
             EXPECT_EQ(messages[0].rfind("Failed to read torrc: ", 0), 0u) << messages[0];
+#ifndef _WIN32
+            EXPECT_NE(messages[0].find("No such file or directory"), std::string::npos) << messages[0];
+#endif
             EXPECT_EQ(c.window.focusedControl(), "configuration");
             EXPECT_EQ(c.window.selectedText("configuration"), missing);
             EXPECT_TRUE(c.window.logLines().empty());
@@ -128,6 +133,9 @@ const Case kCases[] = {
                     "Not checked by Tor: no Tor program beside torrc"}));
             c.window.click("clearLog");
             EXPECT_TRUE(c.window.logLines().empty());
+            // Cleared behind the screen as well: the next Start shows its line alone.
+            c.window.click("start");
+            EXPECT_EQ(c.window.logLines(), (Strings{"Nodes: 0", "Not checked by Tor: no Tor program beside torrc"}));
         }},
     {"StartWithAMissingBrowserReportsItBeforeTheRewrite",
         [](Context& c) {
@@ -142,6 +150,7 @@ const Case kCases[] = {
             EXPECT_EQ(messages[0].rfind("Failed to execute firefox.exe: ", 0), 0u) << messages[0];
 #else
             EXPECT_EQ(messages[0].rfind("Failed to execute no-browser: ", 0), 0u) << messages[0];
+            EXPECT_NE(messages[0].find("No such file or directory"), std::string::npos) << messages[0];
 #endif
             EXPECT_EQ(c.window.focusedControl(), "executable");
             EXPECT_EQ(c.window.selectedText("executable"), browser);
@@ -183,6 +192,11 @@ const Case kCases[] = {
             c.window.clickCheck("catalogue", "DE = Germany");
             EXPECT_EQ(c.window.text("checkedSummary"), "Select: AD, ZW");
             EXPECT_EQ(c.window.checkedEntries("catalogue"), (Strings{"AD = Andorra", "ZW = Zimbabwe"}));
+            c.window.clickCheck("catalogue", "NL = Netherlands");
+            EXPECT_EQ(c.window.text("checkedSummary"), "Select: AD, NL, ZW");
+            for (const char* entry : {"ZW = Zimbabwe", "AD = Andorra", "NL = Netherlands"})
+                c.window.clickCheck("catalogue", entry);
+            EXPECT_EQ(c.window.text("checkedSummary"), "Select: 0") << "the last check cleared";
         }},
     {"AddCheckedAddsOnlyNewEntriesAndClearsTheChecks",
         [](Context& c) {
@@ -193,10 +207,11 @@ const Case kCases[] = {
             EXPECT_EQ(c.window.text("checkedSummary"), "Select: 0");
             EXPECT_EQ(c.window.text("chosenCount"), "Nodes: 2");
             c.window.click("addChecked");
+            EXPECT_EQ(c.window.entries("chosen"), (Strings{"AD = Andorra", "DE = Germany"})) << "nothing checked";
             EXPECT_EQ(c.window.text("chosenCount"), "Nodes: 2");
             EXPECT_EQ(c.window.entries("catalogue").size(), catalogue::kEntryCount);
         }},
-    {"LeftButtonRemovesTheCheckedEntries",
+    {"RemoveCheckedTakesOutOnlyTheCheckedEntries",
         [](Context& c) {
             c.choose({"SE = Sweden", "AD = Andorra", "NL = Netherlands", "DE = Germany"});
             c.window.click("removeChecked");
@@ -226,13 +241,13 @@ const Case kCases[] = {
             c.window.clickCheck("catalogue", "SE = Sweden");
             c.window.clickCheck("chosen", "DE = Germany");
             c.window.type("filter", "swe");
-            EXPECT_EQ(c.window.selectedLeftEntry(), "SE = Sweden");
+            EXPECT_EQ(c.window.selectedEntry("catalogue"), "SE = Sweden");
 
             c.window.click("clearChoice");
 
             EXPECT_TRUE(c.window.entries("chosen").empty());
             EXPECT_TRUE(c.window.checkedEntries("catalogue").empty());
-            EXPECT_EQ(c.window.selectedLeftEntry(), "");
+            EXPECT_EQ(c.window.selectedEntry("catalogue"), "");
             EXPECT_EQ(c.window.text("filter"), "");
             EXPECT_EQ(c.window.text("checkedSummary"), "Select: 0");
             EXPECT_EQ(c.window.text("chosenCount"), "Nodes: 0");
@@ -242,7 +257,7 @@ const Case kCases[] = {
                 (Strings{"Nodes: {DE},{NL}", "Not checked by Tor: no Tor program beside torrc"}));
             // The program emptied the filter: typing starts a new search.
             c.window.type("filter", "a");
-            EXPECT_EQ(c.window.selectedLeftEntry(), "AD = Andorra");
+            EXPECT_EQ(c.window.selectedEntry("catalogue"), "AD = Andorra");
         }},
     {"FilterSelectsTheFirstEntryContainingTheText",
         [](Context& c) {
@@ -260,7 +275,7 @@ const Case kCases[] = {
             for (const auto& [typed, entry] : cases) {
                 c.window.click("clearChoice");
                 c.window.type("filter", typed);
-                EXPECT_EQ(c.window.selectedLeftEntry(), entry) << typed;
+                EXPECT_EQ(c.window.selectedEntry("catalogue"), entry) << typed;
                 EXPECT_TRUE(c.window.entryInView("catalogue", entry)) << typed;
             }
             EXPECT_TRUE(c.window.checkedEntries("catalogue").empty());
@@ -273,7 +288,7 @@ const Case kCases[] = {
                 c.window.click("clearChoice");
                 c.window.type("filter", typed);
                 EXPECT_EQ(c.window.text("filter"), typed);
-                EXPECT_EQ(c.window.selectedLeftEntry(), "") << typed;
+                EXPECT_EQ(c.window.selectedEntry("catalogue"), "") << typed;
             }
         }},
     {"DoubleClickOnACheckBoxTurnsItTwice",
@@ -288,12 +303,22 @@ const Case kCases[] = {
     {"DeletingTheLastFilterCharacterClearsTheSelection",
         [](Context& c) {
             c.window.type("filter", "zw");
-            EXPECT_EQ(c.window.selectedLeftEntry(), "ZW = Zimbabwe");
+            EXPECT_EQ(c.window.selectedEntry("catalogue"), "ZW = Zimbabwe");
             c.window.pressBackspace("filter");
-            EXPECT_EQ(c.window.selectedLeftEntry(), "AZ = Azerbaijan");
+            EXPECT_EQ(c.window.selectedEntry("catalogue"), "AZ = Azerbaijan");
             c.window.pressBackspace("filter");
             EXPECT_EQ(c.window.text("filter"), "");
-            EXPECT_EQ(c.window.selectedLeftEntry(), "");
+            EXPECT_EQ(c.window.selectedEntry("catalogue"), "");
+            EXPECT_TRUE(c.window.entryInView("catalogue", "AD = Andorra"));
+
+            // Delete, from the start of the text, ends the same way.
+            c.window.type("filter", "zw");
+            c.window.press("filter", WindowDriver::Key::Home);
+            c.window.press("filter", WindowDriver::Key::Delete);
+            EXPECT_EQ(c.window.text("filter"), "w");
+            c.window.press("filter", WindowDriver::Key::Delete);
+            EXPECT_EQ(c.window.text("filter"), "");
+            EXPECT_EQ(c.window.selectedEntry("catalogue"), "");
             EXPECT_TRUE(c.window.entryInView("catalogue", "AD = Andorra"));
         }},
     {"EnterRepeatsTheSameSearch",
@@ -301,11 +326,11 @@ const Case kCases[] = {
             // The user moves away from the match first: only a search
             // brings the selection back.
             c.window.type("filter", "ge");
-            EXPECT_EQ(c.window.selectedLeftEntry(), "AR = Argentina");
+            EXPECT_EQ(c.window.selectedEntry("catalogue"), "AR = Argentina");
             c.window.clickEntry("catalogue", "ZW = Zimbabwe");
-            EXPECT_EQ(c.window.selectedLeftEntry(), "ZW = Zimbabwe");
+            EXPECT_EQ(c.window.selectedEntry("catalogue"), "ZW = Zimbabwe");
             c.window.pressEnter("filter");
-            EXPECT_EQ(c.window.selectedLeftEntry(), "AR = Argentina");
+            EXPECT_EQ(c.window.selectedEntry("catalogue"), "AR = Argentina");
             EXPECT_TRUE(c.window.entryInView("catalogue", "AR = Argentina"));
             EXPECT_EQ(c.window.text("filter"), "ge") << "Enter adds nothing to the text";
             EXPECT_EQ(c.window.focusedControl(), "filter");
@@ -314,7 +339,20 @@ const Case kCases[] = {
         [](Context& c) {
             const std::pair<const char*, const char*> browsers[] = {
                 {"executable", "browseExecutable"}, {"configuration", "browseConfiguration"}};
-            for (const auto& [edit, button] : browsers) {
+#ifdef _WIN32
+            const std::string browserFolder = "C:\\Program Files\\Tor Browser\\Browser";
+            const std::string torFolder = browserFolder + "\\TorBrowser\\Data\\Tor";
+            const std::string browserName = "firefox.exe";
+#else
+            const std::string browserFolder = std::string(std::getenv("HOME")) + "/tor-browser/Browser";
+            const std::string torFolder = browserFolder + "/TorBrowser/Data/Tor";
+            const std::string browserName = "start-tor-browser";
+#endif
+            // Each dialog opens where Tor Browser installs, on the one file it asks for.
+            const WindowDriver::FileDialog dialogs[]
+                = {{"Quellmark", browserFolder, browserName}, {"Quellmark", torFolder, "torrc"}};
+            for (std::size_t i = 0; i < std::size(browsers); ++i) {
+                const auto& [edit, button] = browsers[i];
                 c.window.paste(edit, "/old/path");
                 c.window.answerNextFileDialog("");
                 c.window.click(button);
@@ -322,20 +360,36 @@ const Case kCases[] = {
                 c.window.answerNextFileDialog(c.browserPath);
                 c.window.click(button);
                 EXPECT_EQ(c.window.text(edit), c.browserPath) << edit;
+                EXPECT_EQ(c.window.takeFileDialogs(), (std::vector{dialogs[i], dialogs[i]})) << edit;
             }
         }},
     {"ChoicesAndPathsSurviveACloseAndReopen",
         [](Context& c) {
-            c.choose({"SE = Sweden", "AT = Austria", "IS = Iceland"});
+            // Chosen in any order, shown, written and saved in code order.
+            c.choose({"SE = Sweden"});
+            c.choose({"IS = Iceland", "AT = Austria"});
+            const Strings chosen = {"AT = Austria", "IS = Iceland", "SE = Sweden"};
+            EXPECT_EQ(c.window.entries("chosen"), chosen);
             c.givePaths(c.browserPath, c.torrcPath);
+            // A torrc without the line gets it at its end.
+            constexpr std::string_view kNoExitNodes = "SocksPort 9150\n";
+            constexpr std::string_view kWritten = "SocksPort 9150\r\nExitNodes {AT},{IS},{SE}\r\n";
+            writeBytes(c.torrc, kNoExitNodes);
+            c.window.click("start");
+            EXPECT_EQ(readBytes(c.torrc), kWritten);
+            EXPECT_TRUE(c.browserStarted());
+            fs::remove(c.folder / "started");
             c.window.clickCheck("catalogue", "DE = Germany");
             c.window.close();
+            EXPECT_NE(readBytes(c.ini).find("\r\nExit=AT|IS|SE\r\n"), std::string::npos) << readBytes(c.ini);
+
             c.window.open(c.folder);
-            EXPECT_EQ(c.window.entries("chosen"), (Strings{"AT = Austria", "IS = Iceland", "SE = Sweden"}));
+            EXPECT_EQ(c.window.entries("chosen"), chosen);
             EXPECT_EQ(c.window.text("chosenCount"), "Nodes: 3");
-            EXPECT_EQ(c.window.text("checkedSummary"), "Select: 0");
+            EXPECT_EQ(c.window.text("checkedSummary"), "Select: 0") << "checks are not remembered";
             EXPECT_EQ(c.window.text("executable"), c.browserPath);
             EXPECT_EQ(c.window.text("configuration"), c.torrcPath);
+            writeBytes(c.torrc, kTorrc);
             c.window.click("start");
             EXPECT_EQ(readBytes(c.torrc),
                 "# This file was generated by Tor\r\nExitNodes {AT},{IS},{SE}\r\nSocksPort 9150\r\n");
@@ -375,7 +429,7 @@ const Case kCases[] = {
             const auto expectCurrent = [&](std::string_view list, const std::string& entry, const char* after) {
                 EXPECT_EQ(c.window.currentEntry(list), entry) << after;
                 if (list == "catalogue") {
-                    EXPECT_EQ(c.window.selectedLeftEntry(), entry) << after;
+                    EXPECT_EQ(c.window.selectedEntry("catalogue"), entry) << after;
                 }
                 EXPECT_TRUE(c.window.entryInView(list, entry)) << after;
             };
@@ -438,6 +492,63 @@ const Case kCases[] = {
             c.window.typeOnList("chosen", "n");
             expectCurrent("chosen", "NL = Netherlands", "n");
             EXPECT_TRUE(c.window.checkedEntries("chosen").empty());
+        }},
+    // Labels are passed over; from the last control Tab goes round to the first.
+    {"TabVisitsTheControlsInOrder",
+        [](Context& c) {
+            const char* order[]
+                = {"catalogue", "filter", "addChecked", "removeChecked", "clearChoice", "chosen", "clearLog", "log",
+                    "executable", "browseExecutable", "configuration", "browseConfiguration", "start", "catalogue"};
+            EXPECT_EQ(c.window.focusedControl(), order[0]) << "the first control has the focus when the window opens";
+            for (std::size_t i = 1; i < std::size(order); ++i) {
+                c.window.press(order[i - 1], WindowDriver::Key::Tab);
+                EXPECT_EQ(c.window.focusedControl(), order[i]) << "after " << order[i - 1];
+            }
+        }},
+    // A list reached by Tab highlights its current entry, or its first, and
+    // brings it into view: the keyboard's place in it is never hidden.
+    {"AListReachedByTabHighlightsItsCurrentEntryInView",
+        [](Context& c) {
+            struct Step {
+                const char* name;
+                const char* from; // Tab is pressed here
+                const char* list;
+                std::function<void()> before;
+                std::string highlighted; // "" for none
+            };
+            const Step steps[] = {
+                {"catalogue, nothing current yet", "start", "catalogue", [] {}, "AD = Andorra"},
+                {"catalogue, after a search scrolled away", "start", "catalogue",
+                    [&] {
+                        c.window.type("filter", "swe");
+                        c.window.scrollTo("catalogue", "AD = Andorra");
+                    },
+                    "SE = Sweden"},
+                {"catalogue, current moved by keys and scrolled away", "start", "catalogue",
+                    [&] {
+                        c.window.press("catalogue", WindowDriver::Key::End);
+                        c.window.scrollTo("catalogue", "AD = Andorra");
+                    },
+                    "ZW = Zimbabwe"},
+                {"chosen, empty", "clearChoice", "chosen", [] {}, ""},
+                {"chosen, after entries were added", "clearChoice", "chosen",
+                    [&] {
+                        c.choose({"NL = Netherlands", "DE = Germany"});
+                    },
+                    "DE = Germany"},
+            };
+            for (const auto& step : steps) {
+                c.window.close();
+                c.window.open(c.folder);
+                step.before();
+                c.window.press(step.from, WindowDriver::Key::Tab);
+                ASSERT_EQ(c.window.focusedControl(), step.list) << step.name;
+                EXPECT_EQ(c.window.selectedEntry(step.list), step.highlighted) << step.name;
+                EXPECT_EQ(c.window.currentEntry(step.list), step.highlighted) << step.name;
+                if (!step.highlighted.empty()) {
+                    EXPECT_TRUE(c.window.entryInView(step.list, step.highlighted)) << step.name;
+                }
+            }
         }},
     {"PastedLinesAreCutToTheFirstAndNeverReachTheSettingsFile",
         [](Context& c) {

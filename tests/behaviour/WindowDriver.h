@@ -46,10 +46,13 @@ public:
     virtual std::vector<std::string> entries(std::string_view list) = 0;
     virtual std::vector<std::string> checkedEntries(std::string_view list) = 0;
     virtual std::vector<std::string> logLines() = 0;
-    // The highlighted entry of the catalogue, or "" for none.
-    virtual std::string selectedLeftEntry() = 0;
+    // The highlighted entry of the list, or "" for none.
+    virtual std::string selectedEntry(std::string_view list) = 0;
     // Whether the entry's row is wholly inside the list's visible area.
     virtual bool entryInView(std::string_view list, std::string_view entry) = 0;
+    // The list scrolled, as by its scroll bar, until the entry shows; the
+    // current and the highlighted entry stay.
+    virtual void scrollTo(std::string_view list, std::string_view entry) = 0;
     // The name of the control with keyboard focus, "" for none.
     virtual std::string focusedControl() = 0;
     virtual std::string selectedText(std::string_view edit) = 0;
@@ -60,6 +63,12 @@ public:
 
     // The next file dialog picks this file; "" cancels it.
     virtual void answerNextFileDialog(std::string path) = 0;
+    // What each file dialog shown since the last call was asked to show.
+    struct FileDialog {
+        std::string title, folder, fileName;
+        bool operator==(const FileDialog&) const = default;
+    };
+    virtual std::vector<FileDialog> takeFileDialogs() = 0;
 
     // Accessibility: the window as a screen reader reads it, through the
     // toolkit's accessibility interface rather than the controls themselves.
@@ -74,9 +83,10 @@ public:
     // answered with OK.
     virtual std::vector<std::string> takeMessages() = 0;
 
-    // Keys on a list or button, and the window on screen.
-    enum class Key { Up, Down, Home, End, PageUp, PageDown, Space };
-    // The key pressed and released on the control, which gets focus first.
+    // Keys on a control, and the window on screen.
+    enum class Key { Up, Down, Home, End, PageUp, PageDown, Space, Tab, Delete };
+    // The key pressed and released on the control, which gets focus first;
+    // on an edit the caret stays where it was.
     virtual void press(std::string_view control, Key key) = 0;
     // Letters typed on a list in quick succession: one type-ahead search.
     // Each call starts a search of its own, as after a pause.

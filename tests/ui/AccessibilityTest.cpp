@@ -1,6 +1,6 @@
 // The window as assistive technology sees it, read in process through the
 // same interfaces a screen reader's bridge reads.
-#include "FormFixture.h"
+#include "QtWindowFixture.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -63,7 +63,7 @@ void listen(QAccessibleEvent* event)
         heard.checkChanges.append(source->text(QAccessible::Name));
 }
 
-class Accessibility : public FormFixture {
+class Accessibility : public QtWindowFixture {
 protected:
     void SetUp() override
     {
@@ -96,8 +96,8 @@ protected:
 
     void focusByKeyboard(const char* name) const
     {
-        QApplication::setActiveWindow(form.get());
-        ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+        QApplication::setActiveWindow(mainWindow.get());
+        ASSERT_TRUE(QTest::qWaitForWindowActive(mainWindow.get()));
         find<QWidget>(name)->setFocus(Qt::TabFocusReason);
     }
 
@@ -125,7 +125,7 @@ QString spoken(QAccessible::State state)
 // Names and descriptions are behaviour cases; here what Qt alone shows.
 TEST_F(Accessibility, EveryControlAndEntryHasItsRoleStatesAndLabel)
 {
-    createForm();
+    showWindow();
     choose({"DE = Germany", "NL = Netherlands"});
     clickCheck("catalogue", "AD = Andorra");
     clickCheck("chosen", "DE = Germany");
@@ -169,9 +169,10 @@ TEST_F(Accessibility, EveryControlAndEntryHasItsRoleStatesAndLabel)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.control) + " " + c.entry.toStdString());
-        QAccessibleInterface* object = QString(c.control) == "mainWindow" ? QAccessible::queryAccessibleInterface(form.get())
-                                       : c.entry.isEmpty()              ? accessible(c.control)
-                                                                        : entry(c.control, c.entry);
+        QAccessibleInterface* object = QString(c.control) == "mainWindow"
+            ? QAccessible::queryAccessibleInterface(mainWindow.get())
+            : c.entry.isEmpty() ? accessible(c.control)
+                                : entry(c.control, c.entry);
         ASSERT_NE(object, nullptr);
         EXPECT_EQ(object->role(), c.role);
         EXPECT_EQ(spoken(object->state()), c.states);
@@ -202,7 +203,7 @@ TEST_F(Accessibility, EveryControlAndEntryHasItsRoleStatesAndLabel)
 // an entry through its toggle action.
 TEST_F(Accessibility, EntriesAreTheListsChildrenAndTheirToggleChecksThem)
 {
-    createForm();
+    showWindow();
     choose({"DE = Germany", "NL = Netherlands"});
     QAccessibleInterface* chosen = accessible("chosen");
     ASSERT_EQ(chosen->childCount(), 2);
@@ -236,7 +237,7 @@ TEST_F(Accessibility, EntriesAreTheListsChildrenAndTheirToggleChecksThem)
 // path one character short.
 TEST_F(Accessibility, AnEditsTextIsOneRunOfAttributes)
 {
-    createForm();
+    showWindow();
     edit("configuration")->setText("/etc/tor/torrc");
     QAccessibleTextInterface* text = accessible("configuration")->textInterface();
     ASSERT_NE(text, nullptr);
@@ -258,7 +259,7 @@ TEST_F(Accessibility, AnEditsTextIsOneRunOfAttributes)
 // A screen reader's change to an edit is the user's: the window hears of it.
 TEST_F(Accessibility, AnEditChangedByAScreenReaderIsEditedAsByTyping)
 {
-    createForm();
+    showWindow();
     QLineEdit* path = edit("configuration");
     path->setText("/etc/tor/torrc");
     QSignalSpy edited(path, &QLineEdit::textEdited);
@@ -299,55 +300,60 @@ TEST_F(Accessibility, ExactlyTheEntriesWhoseCheckChangedAreTold)
         QStringList checkChanges;
     };
     const Case cases[] = {
-        {"check on the left", [this] { clickCheck("catalogue", "SE = Sweden"); }, {"SE = Sweden"}},
-        {"check on the right", [this] { clickCheck("chosen", "NL = Netherlands"); },
-            {"NL = Netherlands"}},
+        {"check in the catalogue", [this] { clickCheck("catalogue", "SE = Sweden"); }, {"SE = Sweden"}},
+        {"check in the chosen list", [this] { clickCheck("chosen", "NL = Netherlands"); }, {"NL = Netherlands"}},
         // Space acts on the current entry, which a click on a check box leaves where it was.
-        {"check and uncheck by Space", [this] {
-             focusByKeyboard("catalogue");
-             heard = {};
-             QTest::keyClick(list("catalogue"), Qt::Key_Space);
-             QTest::keyClick(list("catalogue"), Qt::Key_Space);
-         },
+        {"check and uncheck by Space",
+            [this] {
+                focusByKeyboard("catalogue");
+                heard = {};
+                QTest::keyClick(list("catalogue"), Qt::Key_Space);
+                QTest::keyClick(list("catalogue"), Qt::Key_Space);
+            },
             {"AD = Andorra", "AD = Andorra"}},
-        {"move right", [this] {
-             clickCheck("catalogue", "SE = Sweden");
-             heard = {};
-             click("addChecked");
-         },
+        {"add checked",
+            [this] {
+                clickCheck("catalogue", "SE = Sweden");
+                heard = {};
+                click("addChecked");
+            },
             {"SE = Sweden"}},
         // The first and the last entry: only they are told, not the 246
         // between, which a screen reader would queue and stall on.
-        {"move right, first and last checked", [this] {
-             clickCheck("catalogue", "AD = Andorra");
-             clickCheck("catalogue", "ZW = Zimbabwe");
-             heard = {};
-             click("addChecked");
-         },
+        {"add checked, first and last checked",
+            [this] {
+                clickCheck("catalogue", "AD = Andorra");
+                clickCheck("catalogue", "ZW = Zimbabwe");
+                heard = {};
+                click("addChecked");
+            },
             {"AD = Andorra", "ZW = Zimbabwe"}},
-        {"clear nodes, first and last checked", [this] {
-             clickCheck("catalogue", "AD = Andorra");
-             clickCheck("catalogue", "ZW = Zimbabwe");
-             heard = {};
-             click("clearChoice");
-         },
+        {"clear nodes, first and last checked",
+            [this] {
+                clickCheck("catalogue", "AD = Andorra");
+                clickCheck("catalogue", "ZW = Zimbabwe");
+                heard = {};
+                click("clearChoice");
+            },
             {"AD = Andorra", "ZW = Zimbabwe"}},
-        {"move left", [this] {
-             clickCheck("chosen", "DE = Germany");
-             heard = {};
-             click("removeChecked");
-         },
+        {"remove checked",
+            [this] {
+                clickCheck("chosen", "DE = Germany");
+                heard = {};
+                click("removeChecked");
+            },
             {}},
         // The same count twice is said twice: the user hears that nothing moved.
-        {"move right twice, nothing checked", [this] {
-             click("addChecked");
-             click("addChecked");
-         },
+        {"add checked twice, nothing checked",
+            [this] {
+                click("addChecked");
+                click("addChecked");
+            },
             {}},
         {"clear nodes", [this] { click("clearChoice"); }, {}},
     };
     for (const auto& c : cases) {
-        createForm();
+        showWindow();
         choose({"DE = Germany", "NL = Netherlands"});
         heard = {};
         c.action();
@@ -356,18 +362,20 @@ TEST_F(Accessibility, ExactlyTheEntriesWhoseCheckChangedAreTold)
     }
 }
 
-TEST_F(Accessibility, AListReachedByKeyboardHighlightsItsCurrentEntryInView)
+// Which entry a list reached by the keyboard highlights, and that it is in
+// view, is a behaviour case; here that a screen reader reads it as the focus.
+TEST_F(Accessibility, AListReachedByKeyboardTellsItsHighlightedEntryAsFocused)
 {
     struct Case {
         const char* name;
         const char* list;
         std::function<void()> before;
-        QString highlighted; // "" for none
+        QString highlighted;
     };
     const Case cases[] = {
-        {"left, nothing current yet", "catalogue", [] {}, "AD = Andorra"},
+        {"catalogue, nothing current yet", "catalogue", [] {}, "AD = Andorra"},
         // The filter's highlight stays; scrolled away, it comes back into view.
-        {"left, after a search", "catalogue",
+        {"catalogue, after a search", "catalogue",
             [this] {
                 edit("filter")->setFocus(Qt::TabFocusReason);
                 enterText("filter", "swe");
@@ -375,7 +383,7 @@ TEST_F(Accessibility, AListReachedByKeyboardHighlightsItsCurrentEntryInView)
                 list("catalogue")->scrollToTop();
             },
             "SE = Sweden"},
-        {"left, current moved by keys", "catalogue",
+        {"catalogue, current moved by keys", "catalogue",
             [this] {
                 focusByKeyboard("catalogue");
                 QTest::keyClick(list("catalogue"), Qt::Key_End);
@@ -384,29 +392,23 @@ TEST_F(Accessibility, AListReachedByKeyboardHighlightsItsCurrentEntryInView)
                 edit("filter")->setFocus(Qt::TabFocusReason);
             },
             "ZW = Zimbabwe"},
-        {"right, after entries were added", "chosen", [this] { choose({"NL = Netherlands", "DE = Germany"}); },
+        {"chosen, after entries were added", "chosen",
+            [this] {
+                choose({"NL = Netherlands", "DE = Germany"});
+            },
             "DE = Germany"},
-        {"right, empty", "chosen", [] {}, ""},
     };
     for (const auto& c : cases) {
-        createForm();
+        showWindow();
         focusByKeyboard("start"); // away from both lists
         c.before();
         focusByKeyboard(c.list);
-        QAbstractItemView* view = list(c.list);
-        const QModelIndexList selected = view->selectionModel()->selectedIndexes();
-        if (c.highlighted.isEmpty()) {
-            EXPECT_TRUE(selected.isEmpty()) << c.name;
-        } else {
-            ASSERT_EQ(selected.size(), 1) << c.name;
-            EXPECT_EQ(selected[0].data().toString(), c.highlighted) << c.name;
-            EXPECT_EQ(view->currentIndex(), selected[0]) << c.name;
-            EXPECT_TRUE(view->viewport()->rect().contains(view->visualRect(selected[0]))) << c.name;
-            // What a screen reader reads as the list's focused entry.
-            QAccessibleInterface* focused = accessible(c.list)->focusChild();
-            ASSERT_NE(focused, nullptr) << c.name;
-            EXPECT_EQ(focused->text(QAccessible::Name), c.highlighted) << c.name;
-        }
+        const QModelIndexList selected = list(c.list)->selectionModel()->selectedIndexes();
+        ASSERT_EQ(selected.size(), 1) << c.name;
+        EXPECT_EQ(selected[0].data().toString(), c.highlighted) << c.name;
+        QAccessibleInterface* focused = accessible(c.list)->focusChild();
+        ASSERT_NE(focused, nullptr) << c.name;
+        EXPECT_EQ(focused->text(QAccessible::Name), c.highlighted) << c.name;
     }
 }
 
@@ -447,7 +449,7 @@ TEST_F(Accessibility, TheFocusIsToldWhereTheKeyboardIs)
             "AE = United Arab Emirates", {}},
     };
     for (const auto& c : cases) {
-        createForm();
+        showWindow();
         focusByKeyboard("start");
         QCoreApplication::processEvents();
         heard = {};
@@ -466,7 +468,7 @@ TEST_F(Accessibility, TheFocusIsToldWhereTheKeyboardIs)
 
 TEST_F(Accessibility, AnEditReachedByTabIsToldFocusedBeforeItsCaret)
 {
-    createForm();
+    showWindow();
     edit("configuration")->setText("/etc/tor/torrc");
     for (const char* name : {"filter", "configuration"}) {
         focusByKeyboard("start");
@@ -490,7 +492,7 @@ TEST_F(Accessibility, AnEditReachedByTabIsToldFocusedBeforeItsCaret)
 // of it says "Text unselected" while the user moves on.
 TEST_F(Accessibility, LeavingAnEditDropsItsSelectionUntold)
 {
-    createForm();
+    showWindow();
     edit("configuration")->setText("/etc/tor/torrc");
     for (const char* name : {"filter", "configuration"}) {
         focusByKeyboard(name);
@@ -510,7 +512,7 @@ TEST_F(Accessibility, LeavingAnEditDropsItsSelectionUntold)
 
 TEST_F(Accessibility, EnterPressesTheFocusedButton)
 {
-    createForm();
+    showWindow();
     choose({"DE = Germany"});
     clickCheck("catalogue", "NL = Netherlands");
     focusByKeyboard("addChecked");

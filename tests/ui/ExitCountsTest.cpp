@@ -1,6 +1,6 @@
 // An entry without exits as Qt paints it: the behaviour cases see the brush
 // the list is given for the entry, this sees the pixels drawn with it.
-#include "FormFixture.h"
+#include "QtWindowFixture.h"
 
 #include "platform/Platform.h"
 #include "support/Bytes.h"
@@ -17,7 +17,7 @@ using testing_support::fixture;
 using testing_support::writeBytes;
 
 // A window whose torrc has Tor's consensus and geoip file beside it.
-class ExitCounts : public FormFixture {
+class ExitCounts : public QtWindowFixture {
 protected:
     std::filesystem::path torrc = dir / "torrc";
 
@@ -55,7 +55,7 @@ protected:
 
 TEST_F(ExitCounts, AnEntryWithoutExitsIsPaintedLighterThanOneWithExits)
 {
-    createForm();
+    showWindow();
     ASSERT_TRUE(
         QTest::qWaitFor([&] { return indexOf("catalogue", "CN = China").data(Qt::ForegroundRole).isValid(); }, 20000));
     EXPECT_GT(darkestTextPixel("catalogue", "CN = China"), darkestTextPixel("catalogue", "DE = Germany") + 40)

@@ -1,13 +1,12 @@
-#include "FormFixture.h"
+#include "QtWindowFixture.h"
 
-#include <QScrollBar>
 #include <QTest>
 
 namespace {
 
-class Filter : public FormFixture {
+class Filter : public QtWindowFixture {
 protected:
-    void SetUp() override { createForm(); }
+    void SetUp() override { showWindow(); }
 
     void type(const QString& text) { QTest::keyClicks(edit("filter"), text); }
 
@@ -16,34 +15,18 @@ protected:
         const auto items = list("catalogue")->selectionModel()->selectedIndexes();
         return items.size() == 1 ? items.front().data().toString() : QString("%1 selected").arg(items.size());
     }
-
-    bool scrolledToTop() const { return list("catalogue")->verticalScrollBar()->value() == 0; }
 };
 
 // What a user sees of the filter is asserted for both windows in the
 // behaviour cases; these are the keys and calls only Qt has.
 
-TEST_F(Filter, DeletingTheLastCharacterClearsTheSelectionAndScrollsToTheTop)
-{
-    for (const auto key : {Qt::Key_Backspace, Qt::Key_Delete}) {
-        type("zimbabwe");
-        ASSERT_FALSE(scrolledToTop());
-        edit("filter")->selectAll();
-        QTest::keyClick(edit("filter"), key);
-        EXPECT_EQ(edit("filter")->text(), "");
-        EXPECT_EQ(selected(), "0 selected");
-        EXPECT_TRUE(scrolledToTop());
-    }
-}
-
-TEST_F(Filter, EnterRepeatsTheSameSearch)
+// Return is a behaviour case; the keypad's Enter is a key of its own in Qt.
+TEST_F(Filter, KeypadEnterRepeatsTheSameSearch)
 {
     type("de");
-    for (const auto key : {Qt::Key_Return, Qt::Key_Enter}) {
-        list("catalogue")->setCurrentIndex(list("catalogue")->model()->index(100, 0));
-        QTest::keyClick(edit("filter"), key);
-        EXPECT_EQ(selected(), "BD = Bangladesh");
-    }
+    list("catalogue")->setCurrentIndex(list("catalogue")->model()->index(100, 0));
+    QTest::keyClick(edit("filter"), Qt::Key_Enter, Qt::KeypadModifier);
+    EXPECT_EQ(selected(), "BD = Bangladesh");
 }
 
 TEST_F(Filter, TextSetByTheProgramRunsNoSearch)

@@ -1,6 +1,6 @@
 // Runs as an unprivileged user (see UiTestMain.cpp), so permission bits
 // really stop reads and writes here.
-#include "FormFixture.h"
+#include "QtWindowFixture.h"
 
 #include "support/Bytes.h"
 
@@ -12,12 +12,12 @@ namespace fs = std::filesystem;
 using testing_support::readBytes;
 using testing_support::writeBytes;
 
-class Permissions : public FormFixture {};
+class Permissions : public QtWindowFixture {};
 
 TEST_F(Permissions, ReadOnlyTorrcIsAWriteFailureAndStaysAsItWas)
 {
     ASSERT_NE(::geteuid(), 0u);
-    createForm();
+    showWindow();
     const auto torrc = dir / "torrc";
     writeBytes(torrc, "ExitNodes {US}\n");
     fs::permissions(torrc, fs::perms::owner_read);
@@ -28,7 +28,7 @@ TEST_F(Permissions, ReadOnlyTorrcIsAWriteFailureAndStaysAsItWas)
     ASSERT_EQ(messages.size(), 1);
     EXPECT_TRUE(messages[0].startsWith("Failed to write torrc: ")) << messages[0].toStdString();
     EXPECT_TRUE(messages[0].contains("Permission denied")) << messages[0].toStdString();
-    EXPECT_EQ(form->focusWidget(), edit("configuration"));
+    EXPECT_EQ(mainWindow->focusWidget(), edit("configuration"));
     EXPECT_EQ(edit("configuration")->selectedText(), edit("configuration")->text());
     EXPECT_EQ(readBytes(torrc), "ExitNodes {US}\n");
     EXPECT_TRUE(logLines().isEmpty());
@@ -44,19 +44,19 @@ TEST_F(Permissions, UnwritableSettingsFolderKeepsThePreviousFileAndTheWindowClos
     const auto ini = dir / "Quellmark.ini";
     const std::string previous = "\xEF\xBB\xBF[Quellmark]\r\nExit=DE\r\nExec=\r\nConf=\r\n\r\n";
     writeBytes(ini, previous);
-    createForm();
+    showWindow();
     click("clearChoice");
     // As in a protected program folder, the file cannot be written either
     // (a writable one would be rewritten in place).
     fs::permissions(ini, fs::perms::owner_read);
     fs::permissions(dir.path(), fs::perms::owner_read | fs::perms::owner_exec);
-    closeForm();
+    closeWindow();
     fs::permissions(dir.path(), fs::perms::owner_all);
 
     ASSERT_EQ(messages.size(), 1);
     EXPECT_TRUE(messages[0].startsWith("Failed to write Quellmark.ini: ")) << messages[0].toStdString();
     EXPECT_TRUE(messages[0].contains("Permission denied")) << messages[0].toStdString();
-    EXPECT_FALSE(form->isVisible());
+    EXPECT_FALSE(mainWindow->isVisible());
     EXPECT_EQ(readBytes(ini), previous);
     EXPECT_EQ(dir.listing(), "Quellmark.ini");
 }
@@ -66,7 +66,7 @@ TEST_F(Permissions, UnreadableSettingsFileIsReportedAtStart)
     const auto ini = dir / "Quellmark.ini";
     writeBytes(ini, "[Quellmark]\nExit=DE\n");
     fs::permissions(ini, fs::perms::none);
-    createForm();
+    showWindow();
     ASSERT_EQ(messages.size(), 1);
     EXPECT_TRUE(messages[0].startsWith("Failed to read Quellmark.ini: ")) << messages[0].toStdString();
     EXPECT_TRUE(messages[0].contains("Permission denied")) << messages[0].toStdString();

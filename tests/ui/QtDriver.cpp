@@ -215,9 +215,9 @@ std::vector<std::string> QtDriver::logLines()
     return lines;
 }
 
-std::string QtDriver::selectedLeftEntry()
+std::string QtDriver::selectedEntry(std::string_view list)
 {
-    const auto selected = find<QAbstractItemView>("catalogue")->selectionModel()->selectedIndexes();
+    const auto selected = find<QAbstractItemView>(list)->selectionModel()->selectedIndexes();
     if (selected.size() > 1)
         ADD_FAILURE() << selected.size() << " entries selected";
     return selected.isEmpty() ? std::string() : utf8(selected.front().data().toString());
@@ -227,6 +227,14 @@ bool QtDriver::entryInView(std::string_view list, std::string_view entry)
 {
     auto* view = find<QAbstractItemView>(list);
     return view->viewport()->rect().contains(view->visualRect(indexOf(view, entry)));
+}
+
+void QtDriver::scrollTo(std::string_view list, std::string_view entry)
+{
+    auto* view = find<QAbstractItemView>(list);
+    const QModelIndex index = indexOf(view, entry);
+    ASSERT_TRUE(index.isValid()) << entry;
+    view->scrollTo(index, QAbstractItemView::PositionAtTop);
 }
 
 std::string QtDriver::focusedControl()
@@ -250,6 +258,14 @@ void QtDriver::answerNextFileDialog(std::string path)
     m_fileAnswers.push_back(qText(path));
 }
 
+std::vector<behaviour::WindowDriver::FileDialog> QtDriver::takeFileDialogs()
+{
+    std::vector<FileDialog> dialogs;
+    for (const auto& request : std::exchange(m_fileRequests, {}))
+        dialogs.push_back({request.title, request.folder, request.fileName});
+    return dialogs;
+}
+
 std::vector<std::string> QtDriver::takeMessages()
 {
     std::vector<std::string> texts;
@@ -260,9 +276,10 @@ std::vector<std::string> QtDriver::takeMessages()
 
 void QtDriver::press(std::string_view control, Key key)
 {
-    static constexpr std::pair<Key, Qt::Key> kKeys[] = {{Key::Up, Qt::Key_Up}, {Key::Down, Qt::Key_Down},
-        {Key::Home, Qt::Key_Home}, {Key::End, Qt::Key_End}, {Key::PageUp, Qt::Key_PageUp},
-        {Key::PageDown, Qt::Key_PageDown}, {Key::Space, Qt::Key_Space}};
+    static constexpr std::pair<Key, Qt::Key> kKeys[]
+        = {{Key::Up, Qt::Key_Up}, {Key::Down, Qt::Key_Down}, {Key::Home, Qt::Key_Home}, {Key::End, Qt::Key_End},
+            {Key::PageUp, Qt::Key_PageUp}, {Key::PageDown, Qt::Key_PageDown}, {Key::Space, Qt::Key_Space},
+            {Key::Tab, Qt::Key_Tab}, {Key::Delete, Qt::Key_Delete}};
     const auto found = std::find_if(std::begin(kKeys), std::end(kKeys), [key](const auto& k) { return k.first == key; });
     QTest::keyClick(withFocus(control), found->second);
 }

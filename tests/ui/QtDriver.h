@@ -61,13 +61,15 @@ public:
     std::vector<std::string> entries(std::string_view list) override { return rows(list, false); }
     std::vector<std::string> checkedEntries(std::string_view list) override { return rows(list, true); }
     std::vector<std::string> logLines() override;
-    std::string selectedLeftEntry() override;
+    std::string selectedEntry(std::string_view list) override;
     bool entryInView(std::string_view list, std::string_view entry) override;
+    void scrollTo(std::string_view list, std::string_view entry) override;
     std::string focusedControl() override;
     std::string selectedText(std::string_view edit) override;
 
     std::vector<std::filesystem::path> openedFiles() override;
     void answerNextFileDialog(std::string path) override;
+    std::vector<FileDialog> takeFileDialogs() override;
 
     // Accessibility: read through QAccessible, as a screen reader's bridge
     // reads it.
@@ -77,7 +79,7 @@ public:
 
     std::vector<std::string> takeMessages() override;
 
-    // Keys on a list or button, and the window on screen.
+    // Keys on a control, and the window on screen.
     void press(std::string_view control, Key key) override;
     void typeOnList(std::string_view list, std::string_view letters) override;
     std::string currentEntry(std::string_view list) override;
@@ -91,10 +93,7 @@ public:
     // stays where it is.
     void replaceText(std::string_view edit, const QString& text);
     const std::shared_ptr<testing_support::RecordingShell>& shell() const { return m_shell; }
-    // Next answers of the file dialog ("" = cancel), the requests it was
-    // opened with, and the messages shown, each kept across windows.
-    std::deque<QString>& fileAnswers() { return m_fileAnswers; }
-    std::vector<window::FileRequest>& fileRequests() { return m_fileRequests; }
+    // The messages shown, kept across windows.
     QStringList& messages() { return m_messages; }
 
     // Exit counts.

@@ -1,7 +1,6 @@
-#include "FormFixture.h"
+#include "QtWindowFixture.h"
 
 #include "support/Bytes.h"
-#include "support/Wait.h"
 
 namespace {
 
@@ -10,14 +9,14 @@ using testing_support::hex;
 using testing_support::readBytes;
 using testing_support::writeBytes;
 
-class Settings : public FormFixture {
+class Settings : public QtWindowFixture {
 protected:
     fs::path ini = dir / "Quellmark.ini";
 };
 
 TEST_F(Settings, FirstRunStartsEmptyAndWritesTheThreeKeys)
 {
-    createForm();
+    showWindow();
     EXPECT_EQ(edit("executable")->text(), "");
     EXPECT_EQ(edit("configuration")->text(), "");
     EXPECT_EQ(count("chosen"), 0);
@@ -29,7 +28,7 @@ TEST_F(Settings, FirstRunStartsEmptyAndWritesTheThreeKeys)
     click("addChecked");
     enterText("executable", "/home/zoë/tor-browser/Browser/start-tor-browser");
     enterText("configuration", "/home/zoë/tor-browser/Browser/TorBrowser/Data/Tor/torrc");
-    closeForm();
+    closeWindow();
 
     EXPECT_TRUE(messages.isEmpty()) << messages.join("; ").toStdString();
     EXPECT_EQ(hex(readBytes(ini)),
@@ -56,46 +55,13 @@ TEST_F(Settings, LoadsChosenCountriesNodeCountAndPaths)
     };
     for (const auto& c : cases) {
         writeBytes(ini, c.file);
-        createForm();
+        showWindow();
         EXPECT_EQ(entries("chosen"), c.chosen) << c.file;
         EXPECT_EQ(summaryText("chosenCount"), c.nodes) << c.file;
         EXPECT_EQ(edit("executable")->text(), c.executable) << c.file;
         EXPECT_TRUE(messages.isEmpty()) << c.file;
-        form.reset();
+        mainWindow.reset();
     }
-}
-
-// A window closed and opened again on the same folder is where it was.
-TEST_F(Settings, ChoicesAndPathsSurviveARestart)
-{
-    const auto torrc = dir / "torrc";
-    const auto browser = QString::fromStdString(makeBrowser(dir / "started").string());
-    createForm();
-    for (const auto* entry : {"SE = Sweden", "AT = Austria", "IS = Iceland"})
-        clickCheck("catalogue", entry);
-    click("addChecked");
-    enterText("executable", browser);
-    enterText("configuration", QString::fromStdString(torrc.string()));
-    writeBytes(torrc, "SocksPort 9150\n");
-    click("start");
-    const std::string firstRun = readBytes(torrc);
-    EXPECT_EQ(firstRun, "SocksPort 9150\r\nExitNodes {AT},{IS},{SE}\r\n");
-    ASSERT_TRUE(testing_support::waitForFile(dir / "started"));
-    std::filesystem::remove(dir / "started");
-    closeForm();
-    form.reset();
-
-    createForm();
-    EXPECT_EQ(entries("chosen"), (QStringList{"AT = Austria", "IS = Iceland", "SE = Sweden"}));
-    EXPECT_EQ(summaryText("chosenCount"), "Nodes: 3");
-    EXPECT_EQ(edit("executable")->text(), browser);
-    EXPECT_EQ(edit("configuration")->text(), QString::fromStdString(torrc.string()));
-    writeBytes(torrc, "SocksPort 9150\n");
-    click("start");
-    EXPECT_EQ(readBytes(torrc), firstRun);
-    EXPECT_EQ(logLines(), (QStringList{"Nodes: {AT},{IS},{SE}", "Not checked by Tor: no Tor program beside torrc"}));
-    EXPECT_TRUE(testing_support::waitForFile(dir / "started"));
-    EXPECT_TRUE(messages.isEmpty()) << messages.join("; ").toStdString();
 }
 
 } // namespace

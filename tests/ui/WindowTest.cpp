@@ -1,20 +1,18 @@
-#include "FormFixture.h"
+#include "QtWindowFixture.h"
 
 #include "catalogue/Catalogue.h"
-#include "support/Bytes.h"
-#include "support/Wait.h"
 
 #include <QTest>
 
 namespace {
 
-class Window : public FormFixture {};
+class Window : public QtWindowFixture {};
 
 TEST_F(Window, HasEveryControlAtItsPlaceWithItsText)
 {
-    createForm();
-    EXPECT_EQ(form->windowTitle(), "Quellmark");
-    EXPECT_EQ(form->size(), QSize(809, 363));
+    showWindow();
+    EXPECT_EQ(mainWindow->windowTitle(), "Quellmark");
+    EXPECT_EQ(mainWindow->size(), QSize(809, 363));
 
     struct Control {
         const char* name;
@@ -43,7 +41,7 @@ TEST_F(Window, HasEveryControlAtItsPlaceWithItsText)
     for (const auto& c : controls) {
         auto* widget = find<QWidget>(c.name);
         ASSERT_NE(widget, nullptr);
-        EXPECT_EQ(widget->parentWidget(), form.get()) << c.name;
+        EXPECT_EQ(widget->parentWidget(), mainWindow.get()) << c.name;
         EXPECT_EQ(widget->geometry(), c.geometry) << c.name;
         EXPECT_EQ(widget->toolTip(), c.tooltip) << c.name;
         QString text;
@@ -63,108 +61,25 @@ TEST_F(Window, HasEveryControlAtItsPlaceWithItsText)
 
 TEST_F(Window, CannotBeResizedOrMaximisedButMinimised)
 {
-    createForm();
-    EXPECT_EQ(form->minimumSize(), QSize(809, 363));
-    EXPECT_EQ(form->maximumSize(), QSize(809, 363));
-    const auto flags = form->windowFlags();
+    showWindow();
+    EXPECT_EQ(mainWindow->minimumSize(), QSize(809, 363));
+    EXPECT_EQ(mainWindow->maximumSize(), QSize(809, 363));
+    const auto flags = mainWindow->windowFlags();
     EXPECT_FALSE(flags.testFlag(Qt::WindowMaximizeButtonHint));
     EXPECT_TRUE(flags.testFlag(Qt::WindowMinimizeButtonHint));
     EXPECT_TRUE(flags.testFlag(Qt::WindowCloseButtonHint));
 }
 
-TEST_F(Window, TabVisitsTheControlsInOrder)
+// The entries themselves are a behaviour case; here the model's checkable items.
+TEST_F(Window, TheCatalogueHoldsUncheckedCheckableItems)
 {
-    createForm();
-    QApplication::setActiveWindow(form.get());
-    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
-    const char* order[] = {"catalogue", "filter", "addChecked", "removeChecked", "clearChoice", "chosen",
-        "clearLog", "log", "executable", "browseExecutable", "configuration", "browseConfiguration",
-        "start", "catalogue"};
-    find<QWidget>(order[0])->setFocus();
-    for (std::size_t i = 1; i < std::size(order); ++i) {
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-        ASSERT_NE(QApplication::focusWidget(), nullptr);
-        EXPECT_EQ(QApplication::focusWidget()->objectName(), order[i]) << "after " << order[i - 1];
-    }
-}
-
-TEST_F(Window, ListsShowTheCatalogueWithCheckBoxes)
-{
-    createForm();
-    const QStringList left = entries("catalogue");
-    ASSERT_EQ(left.size(), 248);
-    for (int row = 0; row < left.size(); ++row) {
-        EXPECT_EQ(left[row].toStdString(), catalogue::entries()[static_cast<std::size_t>(row)]);
+    showWindow();
+    ASSERT_EQ(count("catalogue"), static_cast<int>(catalogue::kEntryCount));
+    for (int row = 0; row < count("catalogue"); ++row) {
         const QModelIndex item = list("catalogue")->model()->index(row, 0);
-        EXPECT_TRUE(item.flags().testFlag(Qt::ItemIsUserCheckable));
-        EXPECT_EQ(item.data(Qt::CheckStateRole).toInt(), Qt::Unchecked);
+        EXPECT_TRUE(item.flags().testFlag(Qt::ItemIsUserCheckable)) << row;
+        EXPECT_EQ(item.data(Qt::CheckStateRole).toInt(), Qt::Unchecked) << row;
     }
-    EXPECT_EQ(count("chosen"), 0);
-}
-
-TEST_F(Window, BrowseFillsTheEditOrLeavesItOnCancel)
-{
-    createForm();
-    struct Case {
-        const char* button;
-        const char* edit;
-        const char* folderEnd;
-        const char* fileName;
-    };
-#ifdef Q_OS_WIN
-    const Case cases[] = {{"browseExecutable", "executable", "Tor Browser\\Browser", "firefox.exe"},
-        {"browseConfiguration", "configuration", "Tor Browser\\Browser\\TorBrowser\\Data\\Tor", "torrc"}};
-#else
-    const Case cases[] = {{"browseExecutable", "executable", "/tor-browser/Browser", "start-tor-browser"},
-        {"browseConfiguration", "configuration", "/tor-browser/Browser/TorBrowser/Data/Tor", "torrc"}};
-#endif
-    for (const auto& c : cases) {
-        enterText(c.edit, "/old/path");
-        fileAnswers = {"", "/chosen/file name"};
-        click(c.button);
-        EXPECT_EQ(edit(c.edit)->text(), "/old/path") << c.button;
-        click(c.button);
-        EXPECT_EQ(edit(c.edit)->text(), "/chosen/file name") << c.button;
-
-        ASSERT_EQ(fileRequests.size(), 2u);
-        for (const auto& request : fileRequests) {
-            EXPECT_EQ(request.title, "Quellmark");
-            EXPECT_TRUE(request.folder.ends_with(c.folderEnd)) << request.folder;
-            EXPECT_EQ(request.fileName, c.fileName);
-        }
-        fileRequests.clear();
-    }
-}
-
-TEST_F(Window, LogButtonClearsTheLog)
-{
-    createForm();
-    const auto torrc = dir / "torrc";
-    const auto marker = dir / "browser-started";
-    enterText("executable", QString::fromStdString(makeBrowser(marker).string()));
-    enterText("configuration", QString::fromStdString(torrc.string()));
-    // Each line made by a Start the user presses, with a browser made here.
-    const auto start = [&] {
-        testing_support::writeBytes(torrc, "ExitNodes {US}\n");
-        std::filesystem::remove(marker);
-        click("start");
-        ASSERT_TRUE(testing_support::waitForFile(marker));
-    };
-    start();
-    clickCheck("catalogue", "DE = Germany");
-    click("addChecked");
-    start();
-    ASSERT_EQ(logLines(),
-        (QStringList{"Nodes: 0", "Not checked by Tor: no Tor program beside torrc", "Nodes: {DE}",
-            "Not checked by Tor: no Tor program beside torrc"}));
-    ASSERT_TRUE(messages.isEmpty()) << messages.join("; ").toStdString();
-
-    click("clearLog");
-    EXPECT_TRUE(find<QPlainTextEdit>("log")->toPlainText().isEmpty());
-
-    // Cleared behind the screen as well: the next Start shows its line alone.
-    start();
-    EXPECT_EQ(logLines(), (QStringList{"Nodes: {DE}", "Not checked by Tor: no Tor program beside torrc"}));
 }
 
 } // namespace

@@ -220,46 +220,55 @@ TEST_F(Accessibility, TheEntriesThatChangedAndTheCurrentEntryAreRaised)
     const Case cases[] = {
         {"a click on a check", [&] { w.clickCheck("catalogue", "AE = United Arab Emirates"); }, "catalogue",
             EVENT_OBJECT_STATECHANGE, {2}},
-        {"Space, twice", [&] { w.spaceOn("catalogue", "AE = United Arab Emirates"); w.spaceOn("catalogue", "AE = United Arab Emirates"); },
+        {"Space, twice",
+            [&] {
+                w.spaceOn("catalogue", "AE = United Arab Emirates");
+                w.spaceOn("catalogue", "AE = United Arab Emirates");
+            },
             "catalogue", EVENT_OBJECT_STATECHANGE, {2, 2}},
         // The first and the last: not the 246 between, which a reader would queue.
-        {"move right, first and last checked", [&] {
-             w.clickCheck("catalogue", "AD = Andorra");
-             w.clickCheck("catalogue", "ZW = Zimbabwe");
-             Events::settle(w);
-             raised.clear();
-             w.click("addChecked");
-         },
+        {"add checked, first and last checked",
+            [&] {
+                w.clickCheck("catalogue", "AD = Andorra");
+                w.clickCheck("catalogue", "ZW = Zimbabwe");
+                Events::settle(w);
+                raised.clear();
+                w.click("addChecked");
+            },
             "catalogue", EVENT_OBJECT_STATECHANGE, {1, 248}},
-        {"clear nodes, first and last checked", [&] {
-             w.clickCheck("catalogue", "AD = Andorra");
-             w.clickCheck("catalogue", "ZW = Zimbabwe");
-             Events::settle(w);
-             raised.clear();
-             w.click("clearChoice");
-         },
+        {"clear nodes, first and last checked",
+            [&] {
+                w.clickCheck("catalogue", "AD = Andorra");
+                w.clickCheck("catalogue", "ZW = Zimbabwe");
+                Events::settle(w);
+                raised.clear();
+                w.click("clearChoice");
+            },
             "catalogue", EVENT_OBJECT_STATECHANGE, {1, 248}},
-        // New entries on the right are taken as they are: no check changed.
-        {"move right, nothing checked on the right", [&] {
-             w.clickCheck("catalogue", "SE = Sweden");
-             Events::settle(w);
-             raised.clear();
-             w.click("addChecked");
-         },
+        // New entries in the chosen list are taken as they are: no check changed.
+        {"add checked, nothing checked in the chosen list",
+            [&] {
+                w.clickCheck("catalogue", "SE = Sweden");
+                Events::settle(w);
+                raised.clear();
+                w.click("addChecked");
+            },
             "chosen", EVENT_OBJECT_STATECHANGE, {}},
-        {"arrow down", [&] {
-             w.press("start", VK_TAB);
-             Events::settle(w);
-             raised.clear();
-             w.press("catalogue", VK_DOWN);
-         },
+        {"arrow down",
+            [&] {
+                w.press("start", VK_TAB);
+                Events::settle(w);
+                raised.clear();
+                w.press("catalogue", VK_DOWN);
+            },
             "catalogue", EVENT_OBJECT_FOCUS, {2}},
-        {"end", [&] {
-             w.press("start", VK_TAB);
-             Events::settle(w);
-             raised.clear();
-             w.press("catalogue", VK_END);
-         },
+        {"end",
+            [&] {
+                w.press("start", VK_TAB);
+                Events::settle(w);
+                raised.clear();
+                w.press("catalogue", VK_END);
+            },
             "catalogue", EVENT_OBJECT_SELECTION, {248}},
     };
     for (const auto& c : cases) {
@@ -303,46 +312,6 @@ TEST_F(Accessibility, TheAnnouncerIsHiddenAndEmptyButWhileItSpeaks)
     }
     EXPECT_FALSE(::IsWindowVisible(announcer));
     EXPECT_EQ(::GetWindowTextLengthW(announcer), 0);
-}
-
-TEST_F(Accessibility, AListReachedByTabHighlightsItsCurrentEntryInView)
-{
-    struct Case {
-        const char* name;
-        const char* from; // Tab is pressed here
-        const char* list;
-        std::function<void()> before;
-        std::string highlighted;
-    };
-    const Case cases[] = {
-        {"left, nothing current yet", "start", "catalogue", [] {}, "AD = Andorra"},
-        {"left, after a search scrolled away", "start", "catalogue",
-            [&] {
-                w.type("filter", "swe");
-                ListView_EnsureVisible(w.control("catalogue"), 0, FALSE);
-            },
-            "SE = Sweden"},
-        {"right, after entries were added", "clearChoice", "chosen", [&] { choose({"NL = Netherlands", "DE = Germany"}); },
-            "DE = Germany"},
-        {"right, empty", "clearChoice", "chosen", [] {}, ""},
-    };
-    for (const auto& c : cases) {
-        createWindow();
-        c.before();
-        w.press(c.from, VK_TAB);
-        ASSERT_EQ(w.focusedControl(), c.list) << c.name;
-        HWND list = w.control(c.list);
-        const int selected = ListView_GetNextItem(list, -1, LVNI_SELECTED);
-        if (c.highlighted.empty()) {
-            EXPECT_EQ(selected, -1) << c.name;
-        } else {
-            ASSERT_GE(selected, 0) << c.name;
-            EXPECT_EQ(w.entries(c.list)[static_cast<std::size_t>(selected)], c.highlighted) << c.name;
-            EXPECT_EQ(ListView_GetNextItem(list, -1, LVNI_FOCUSED), selected) << c.name;
-            EXPECT_TRUE(w.entryInView(c.list, c.highlighted)) << c.name;
-        }
-        closeAfresh();
-    }
 }
 
 } // namespace

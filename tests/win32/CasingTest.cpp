@@ -46,7 +46,7 @@ TEST_F(Casing, FilterFoldsAsciiAlikeInEveryLocale)
     for (const char* typed : {"FIJI", "fiji", "Fiji"}) {
         w.click("clearChoice");
         w.type("filter", typed);
-        EXPECT_EQ(w.selectedLeftEntry(), "FJ = Fiji") << typed;
+        EXPECT_EQ(w.selectedEntry("catalogue"), "FJ = Fiji") << typed;
     }
 }
 

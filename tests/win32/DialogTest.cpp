@@ -22,6 +22,8 @@ std::string controlText(HWND dialog, int id)
     return win32::utf8(text);
 }
 
+// What Start does without paths is a behaviour case; here the system's own
+// message box, and the focus it gives back.
 TEST_F(SystemDialogs, StartWithoutPathsShowsTheMessageBoxThenFocusesThePath)
 {
     createWindow(true);
@@ -30,8 +32,6 @@ TEST_F(SystemDialogs, StartWithoutPathsShowsTheMessageBoxThenFocusesThePath)
     EXPECT_EQ(shown.get(), "Missing path to: firefox.exe");
     w.pump();
     EXPECT_EQ(::GetFocus(), w.control("executable"));
-    EXPECT_TRUE(shell->opened.empty());
-    EXPECT_TRUE(w.logLines().empty());
 }
 
 TEST_F(SystemDialogs, OpenDialogListsOnlyTheFileItAsksForAndFillsThePath)

@@ -301,9 +301,9 @@ std::vector<std::string> Win32Driver::logLines()
     return lines;
 }
 
-std::string Win32Driver::selectedLeftEntry()
+std::string Win32Driver::selectedEntry(std::string_view list)
 {
-    HWND box = control("catalogue");
+    HWND box = control(list);
     const int row = ListView_GetNextItem(box, -1, LVNI_SELECTED);
     if (row >= 0 && ListView_GetNextItem(box, row, LVNI_SELECTED) >= 0)
         ADD_FAILURE() << "more than one entry selected";
@@ -321,6 +321,25 @@ bool Win32Driver::entryInView(std::string_view list, std::string_view entry)
         && row.top >= client.top && row.bottom <= client.bottom;
 }
 
+void Win32Driver::scrollTo(std::string_view list, std::string_view entry)
+{
+    HWND box = control(list);
+    const int row = rowOf(list, entry);
+    ASSERT_GE(row, 0) << entry;
+    // From the top, so that the entry ends up on the first row shown.
+    ListView_EnsureVisible(box, ListView_GetItemCount(box) - 1, FALSE);
+    ListView_EnsureVisible(box, row, FALSE);
+    pump();
+}
+
+std::vector<behaviour::WindowDriver::FileDialog> Win32Driver::takeFileDialogs()
+{
+    std::vector<FileDialog> dialogs;
+    for (const auto& request : std::exchange(m_fileRequests, {}))
+        dialogs.push_back({request.title, request.folder, request.fileName});
+    return dialogs;
+}
+
 std::string Win32Driver::focusedControl()
 {
     HWND focus = ::GetFocus();
@@ -334,8 +353,9 @@ std::string Win32Driver::focusedControl()
 
 void Win32Driver::press(std::string_view control, Key key)
 {
-    static constexpr std::pair<Key, UINT> kKeys[] = {{Key::Up, VK_UP}, {Key::Down, VK_DOWN}, {Key::Home, VK_HOME},
-        {Key::End, VK_END}, {Key::PageUp, VK_PRIOR}, {Key::PageDown, VK_NEXT}, {Key::Space, VK_SPACE}};
+    static constexpr std::pair<Key, UINT> kKeys[]
+        = {{Key::Up, VK_UP}, {Key::Down, VK_DOWN}, {Key::Home, VK_HOME}, {Key::End, VK_END}, {Key::PageUp, VK_PRIOR},
+            {Key::PageDown, VK_NEXT}, {Key::Space, VK_SPACE}, {Key::Tab, VK_TAB}, {Key::Delete, VK_DELETE}};
     const auto found = std::find_if(std::begin(kKeys), std::end(kKeys), [key](const auto& k) { return k.first == key; });
     press(control, found->second);
 }

@@ -58,8 +58,9 @@ public:
     std::vector<std::string> entries(std::string_view list) override { return rows(list, false); }
     std::vector<std::string> checkedEntries(std::string_view list) override { return rows(list, true); }
     std::vector<std::string> logLines() override;
-    std::string selectedLeftEntry() override;
+    std::string selectedEntry(std::string_view list) override;
     bool entryInView(std::string_view list, std::string_view entry) override;
+    void scrollTo(std::string_view list, std::string_view entry) override;
     std::string focusedControl() override;
     std::string selectedText(std::string_view edit) override;
 
@@ -68,6 +69,7 @@ public:
         return m_shell ? m_shell->opened : std::vector<std::filesystem::path>{};
     }
     void answerNextFileDialog(std::string path) override { m_fileAnswers.push_back(std::move(path)); }
+    std::vector<FileDialog> takeFileDialogs() override;
 
     // Accessibility: read through MSAA, and the announcements as a screen
     // reader hears them, from out-of-context events.
@@ -77,7 +79,7 @@ public:
 
     std::vector<std::string> takeMessages() override { return std::exchange(m_messages, {}); }
 
-    // Keys on a list or button, and the window on screen.
+    // Keys on a control, and the window on screen.
     void press(std::string_view control, Key key) override;
     void typeOnList(std::string_view list, std::string_view letters) override;
     std::string currentEntry(std::string_view list) override;
@@ -93,7 +95,6 @@ public:
     void press(std::string_view control, UINT virtualKey);
     // A click on the entry's text, then Space.
     void spaceOn(std::string_view list, std::string_view entry);
-    const std::vector<window::FileRequest>& fileRequests() const { return m_fileRequests; }
 
 private:
     int rowOf(std::string_view list, std::string_view entry) const;

@@ -1,5 +1,5 @@
-// The native window's own make-up: controls, places, styles, fonts, DPI,
-// keyboard. What it does is in the shared behaviour cases.
+// The native window's own make-up: controls, places, styles, fonts, DPI.
+// What it does, the keyboard's Tab order too, is in the shared behaviour cases.
 
 #include "NativeWindow.h"
 
@@ -276,19 +276,6 @@ TEST_F(Window, MovedToAMonitorOfAnotherDpiItIsLaidOutAgainAtThatScale)
     EXPECT_NEAR(fontOf(w.control("start")).lfHeight, heightBefore * 3 / 2, 1);
 }
 
-TEST_F(Window, TabVisitsTheControlsInOrderAndLabelsNeverTakeTheFocus)
-{
-    createWindow();
-    const char* order[] = {"catalogue", "filter", "addChecked", "removeChecked", "clearChoice", "chosen",
-        "clearLog", "log", "executable", "browseExecutable", "configuration", "browseConfiguration",
-        "start", "catalogue"};
-    EXPECT_EQ(::GetFocus(), w.control(order[0])) << "the first control has the focus when the window opens";
-    for (std::size_t i = 1; i < std::size(order); ++i) {
-        w.press(order[i - 1], VK_TAB);
-        EXPECT_EQ(::GetFocus(), w.control(order[i])) << "after " << order[i - 1];
-    }
-}
-
 TEST_F(Window, TheLogCannotBeTypedInto)
 {
     createWindow();
@@ -307,9 +294,6 @@ TEST_F(Window, ListsAreVirtualListsWithCheckBoxes)
         EXPECT_TRUE(::GetWindowLongPtrW(list, GWL_STYLE) & LVS_OWNERDATA) << name;
         EXPECT_TRUE(ListView_GetExtendedListViewStyle(list) & LVS_EX_CHECKBOXES) << name;
     }
-    EXPECT_EQ(w.entries("catalogue").size(), 248u);
-    EXPECT_EQ(w.entries("catalogue").front(), "AD = Andorra");
-    EXPECT_TRUE(w.entries("chosen").empty());
 }
 
 // A virtual list keeps no check states: it draws a changed check, or a row

@@ -39,12 +39,12 @@ TEST_F(Announcements, FollowTheUsersActionsWithTheirOutcome)
         {"check", [] {}, [&] { click(List::Catalogue, "NL = Netherlands"); }, {"NL = Netherlands checked"}},
         {"uncheck", [&] { click(List::Catalogue, "NL = Netherlands"); },
             [&] { click(List::Catalogue, "NL = Netherlands"); }, {"NL = Netherlands not checked"}},
-        {"check on the right", [] {}, [&] { click(List::Chosen, "DE = Germany"); }, {"DE = Germany checked"}},
+        {"check in the chosen list", [] {}, [&] { click(List::Chosen, "DE = Germany"); }, {"DE = Germany checked"}},
         {"check set to what it is", [] {}, [&] { form->setChecked(List::Catalogue, 0, false); }, {}},
-        {"move right", [&] { click(List::Catalogue, "NL = Netherlands"); }, [&] { form->addChecked(); }, {"Nodes: 3"}},
-        {"move right, nothing checked", [] {}, [&] { form->addChecked(); }, {"Nodes: 2"}},
-        {"move left", [&] { click(List::Chosen, "AD = Andorra"); }, [&] { form->removeChecked(); }, {"Nodes: 1"}},
-        {"move left, nothing checked", [] {}, [&] { form->removeChecked(); }, {"Nodes: 2"}},
+        {"add checked", [&] { click(List::Catalogue, "NL = Netherlands"); }, [&] { form->addChecked(); }, {"Nodes: 3"}},
+        {"add checked, nothing checked", [] {}, [&] { form->addChecked(); }, {"Nodes: 2"}},
+        {"remove checked", [&] { click(List::Chosen, "AD = Andorra"); }, [&] { form->removeChecked(); }, {"Nodes: 1"}},
+        {"remove checked, nothing checked", [] {}, [&] { form->removeChecked(); }, {"Nodes: 2"}},
         {"clear nodes", [] {}, [&] { form->clearChoice(); }, {"Nodes: 0"}},
         {"start", [&] { paths("/opt/browser"); }, [&] { form->start(); },
             {"Nodes: {AD},{DE}. Not checked by Tor: no Tor program beside torrc"}},
@@ -55,7 +55,8 @@ TEST_F(Announcements, FollowTheUsersActionsWithTheirOutcome)
                 paths("/opt/browser");
             },
             [&] { form->start(); },
-            {"Nodes: {AD},{DE}. Not checked by Tor: no Tor program beside torrc. Excluded by torrc: DE (ExcludeExitNodes)"}},
+            {"Nodes: {AD},{DE}. Not checked by Tor: no Tor program beside torrc. Excluded by torrc: DE "
+             "(ExcludeExitNodes)"}},
         // A failed Start shows its message box, which the screen reader reads.
         {"start without a path", [&] { paths(""); }, [&] { form->start(); }, {}},
         {"start, browser fails",
@@ -76,7 +77,7 @@ TEST_F(Announcements, FollowTheUsersActionsWithTheirOutcome)
     for (const auto& c : cases) {
         testing_support::writeBytes(torrc, "ExitNodes {US}\n");
         open();
-        moveRight({"AD = Andorra", "DE = Germany"});
+        addToChosen({"AD = Andorra", "DE = Germany"});
         shell->failure.reset();
         c.setup();
         view.announcements.clear();

@@ -105,7 +105,7 @@ protected:
     void startWith(const Strings& chosen)
     {
         form->clearChoice();
-        moveRight(chosen);
+        addToChosen(chosen);
         form->clearLog();
         view.messages.clear();
         view.announcements.clear();
@@ -117,7 +117,7 @@ protected:
 TEST_F(ExitCounts, EveryEntryOfBothListsTellsItsCountAndThoseWithNoneAreDimmed)
 {
     open(services());
-    moveRight({"DE = Germany", "CN = China"});
+    addToChosen({"DE = Germany", "CN = China"});
     view.take();
     form->pathEdited(Field::Configuration, torFolder("tor"));
     EXPECT_EQ(view.take(), Strings{"relay counts"});

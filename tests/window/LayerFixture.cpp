@@ -51,7 +51,7 @@ void LayerFixture::type(window::Field field, const std::string& text)
         form->pathEdited(field, text);
 }
 
-void LayerFixture::moveRight(const std::vector<std::string>& chosen)
+void LayerFixture::addToChosen(const std::vector<std::string>& chosen)
 {
     for (const auto& entry : chosen)
         click(List::Catalogue, entry);

@@ -35,7 +35,7 @@ protected:
     // Types `text` over a field's text, as the user does: the control shows
     // it, then the layer hears of it.
     void type(window::Field field, const std::string& text);
-    void moveRight(const std::vector<std::string>& entries);
+    void addToChosen(const std::vector<std::string>& entries);
     std::vector<std::string> entries(window::List list) const;
     std::vector<std::string> checkedEntries(window::List list) const;
     std::string selected() const;

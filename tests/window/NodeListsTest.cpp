@@ -87,7 +87,7 @@ TEST_F(NodeLists, AddCheckedAddsNewEntriesInOrderAndClearsEveryCheckAtOnce)
     };
     for (const auto& c : cases) {
         form->clearChoice();
-        moveRight(c.before);
+        addToChosen(c.before);
         for (const auto& entry : c.checked)
             click(List::Catalogue, entry);
         ASSERT_EQ(view.shownChecked(List::Catalogue).size(), c.checked.size());
@@ -101,7 +101,7 @@ TEST_F(NodeLists, AddCheckedAddsNewEntriesInOrderAndClearsEveryCheckAtOnce)
     }
 }
 
-TEST_F(NodeLists, LeftButtonRemovesExactlyTheCheckedEntries)
+TEST_F(NodeLists, RemoveCheckedTakesOutExactlyTheCheckedEntries)
 {
     struct Case {
         Strings checked;
@@ -116,11 +116,11 @@ TEST_F(NodeLists, LeftButtonRemovesExactlyTheCheckedEntries)
     };
     for (const auto& c : cases) {
         form->clearChoice();
-        moveRight(chosen);
+        addToChosen(chosen);
         for (const auto& entry : c.checked)
             click(List::Chosen, entry);
         EXPECT_EQ(view.shownChecked(List::Chosen), c.checked);
-        // Checks on the right are theirs alone: the summary does not follow them.
+        // Checks in the chosen list are theirs alone: the summary does not follow them.
         EXPECT_EQ(view.screen.checkedSummary, "Select: 0");
         form->removeChecked();
         EXPECT_EQ(view.screen.chosen, c.remaining);
@@ -134,7 +134,7 @@ TEST_F(NodeLists, ClearChoiceResetsTheChoiceButKeepsPathsAndLog)
 {
     const std::string torrc = platform::utf8FromPath(dir / "torrc");
     testing_support::writeBytes(dir / "torrc", "ExitNodes {US}\n");
-    moveRight({"DE = Germany", "NL = Netherlands"});
+    addToChosen({"DE = Germany", "NL = Netherlands"});
     type(window::Field::Executable, "/opt/browser");
     type(window::Field::Configuration, torrc);
     form->start();

@@ -60,7 +60,7 @@ TEST_F(Start, RunsTheStartRoadAndAppliesItsOutcome)
         {"started", "/opt/browser", torrcText, false, "", std::nullopt, rewritten,
             {"Nodes: {DE},{NL}", "Not checked by Tor: no Tor program beside torrc"}},
     };
-    moveRight({"NL = Netherlands", "DE = Germany"});
+    addToChosen({"NL = Netherlands", "DE = Germany"});
     for (const auto& c : cases) {
         writeBytes(torrc, kTorrc);
         form->clearLog();
@@ -95,7 +95,7 @@ TEST_F(Start, EachStartAddsALogLineUntilTheLogIsCleared)
     type(Field::Executable, "/opt/browser");
     type(Field::Configuration, torrcText);
     form->start();
-    moveRight({"SE = Sweden"});
+    addToChosen({"SE = Sweden"});
     form->start();
     EXPECT_EQ(view.screen.log,
         (Strings{"Nodes: 0", "Not checked by Tor: no Tor program beside torrc", "Nodes: {SE}",
@@ -166,7 +166,7 @@ TEST_F(Start, AFailureInsideAHandlerIsShownAndTheWindowKeepsItsState)
         std::function<void()> handler;
         std::string message;
     };
-    moveRight({"DE = Germany"});
+    addToChosen({"DE = Germany"});
     type(Field::Executable, "/opt/browser");
     type(Field::Configuration, torrcText);
     const Case cases[] = {
@@ -189,7 +189,7 @@ TEST_F(Start, AFailureInsideAHandlerIsShownAndTheWindowKeepsItsState)
 
 TEST_F(Start, ChoicesAndPathsSurviveAClose)
 {
-    moveRight({"SE = Sweden", "AT = Austria", "IS = Iceland"});
+    addToChosen({"SE = Sweden", "AT = Austria", "IS = Iceland"});
     type(Field::Executable, "/opt/browser");
     type(Field::Configuration, torrcText);
     click(List::Catalogue, "DE = Germany");
@@ -197,7 +197,7 @@ TEST_F(Start, ChoicesAndPathsSurviveAClose)
     // What open read must reach the screen, not only the layer.
     EXPECT_EQ(view.screen.chosen, (Strings{"AT = Austria", "IS = Iceland", "SE = Sweden"}));
     EXPECT_EQ(view.screen.chosenCount, "Nodes: 3");
-    EXPECT_EQ(view.screen.checkedSummary, "Select: 0") << "left checks are not remembered";
+    EXPECT_EQ(view.screen.checkedSummary, "Select: 0") << "checks in the catalogue are not remembered";
     EXPECT_TRUE(view.shownChecked(List::Catalogue).empty());
     EXPECT_EQ(view.screen.executable, "/opt/browser");
     EXPECT_EQ(view.screen.configuration, torrcText);

@@ -16,13 +16,12 @@
 
 #include <gtest/gtest.h>
 
-#include <deque>
 #include <memory>
 #include <vector>
 
-// A real window on a temporary settings folder, with the system's shell and
-// with dialogs answered by the test, driven by the behaviour cases' driver.
-class FormFixture : public testing::Test {
+// A real Qt window on a temporary settings folder, with the system's shell
+// and with dialogs answered by the test, driven by the behaviour cases' driver.
+class QtWindowFixture : public testing::Test {
 protected:
     // The driver's window, reached as a pointer; reset() lets it go without
     // being closed.
@@ -42,21 +41,19 @@ protected:
     mutable qt_test::QtDriver driver;
     // The system's shell, with each request written down; new with each window.
     std::shared_ptr<testing_support::RecordingShell> shell;
-    WindowHandle form{driver};
+    WindowHandle mainWindow{driver};
 
-    std::deque<QString>& fileAnswers = driver.fileAnswers(); // "" = cancel
-    std::vector<window::FileRequest>& fileRequests = driver.fileRequests();
     QStringList& messages = driver.messages();
 
     // Creates and shows the window; open runs now.
-    ui::MainWindow& createForm();
+    ui::MainWindow& showWindow();
     // Closes the window as the user would; close runs now.
-    void closeForm() { driver.close(); }
+    void closeWindow() { driver.close(); }
 
     template <typename T>
     T* find(const char* name) const
     {
-        auto* control = form->findChild<T*>(QString::fromLatin1(name));
+        auto* control = mainWindow->findChild<T*>(QString::fromLatin1(name));
         EXPECT_NE(control, nullptr) << name;
         return control;
     }
@@ -67,13 +64,13 @@ protected:
     void enterText(const char* editName, const QString& text) const { driver.replaceText(editName, text); }
     void click(const char* buttonName) const { driver.click(buttonName); }
     // Clicks the check box of the entry, as the user would.
-    void clickCheck(const char* listName, const QString& entry) const { driver.clickCheck(listName, entry.toStdString()); }
+    void clickCheck(const char* listName, const QString& entry) const
+    {
+        driver.clickCheck(listName, entry.toStdString());
+    }
     int count(const char* listName) const { return list(listName)->model()->rowCount(); }
     int rowOf(const char* listName, const QString& entry) const; // -1 when absent
     QStringList entries(const char* listName) const;
     QStringList checkedEntries(const char* listName) const;
     QStringList logLines() const;
-
-    // A small program that leaves `marker` when it runs, as the browser.
-    std::filesystem::path makeBrowser(const std::filesystem::path& marker) const;
 };
