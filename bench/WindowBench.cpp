@@ -18,7 +18,8 @@ namespace {
 
 std::unique_ptr<ui::MainWindow> makeForm()
 {
-    Prompts prompts{[](QWidget*, const window::FileRequest&) { return QString(); }, [](QWidget*, const QString&) {}};
+    ui::Prompts prompts{[](QWidget*, const window::FileRequest&) { return QString(); },
+        [](QWidget*, const QString&) {}};
     window::Services services;
     services.settingsFolder = bench::scratchFolder();
     services.shell = std::make_shared<start::SystemShell>();

@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QLineEdit>
 
+namespace ui {
 namespace {
 
 // The window's class: only its own edits are told as one run.
@@ -46,3 +47,5 @@ void installAccessibility(const QMetaObject& window)
     }();
     (void)installed;
 }
+
+} // namespace ui

@@ -2,6 +2,8 @@
 
 #include <QMetaObject>
 
+namespace ui {
+
 // What the window tells assistive technology beyond what its widgets do.
 
 // Gives the main window (of class `window`) the role of a frame, not a plain
@@ -10,3 +12,5 @@
 // of its focus before its caret and leave without telling its selection
 // dropped. Safe to call more than once.
 void installAccessibility(const QMetaObject& window);
+
+} // namespace ui

@@ -3,6 +3,8 @@
 #include <QAccessible>
 #include <QLabel>
 
+namespace ui {
+
 Announcer::Announcer(QWidget* parent) : QWidget(parent), m_text(new QLabel(this))
 {
     setObjectName(QStringLiteral("Announcer"));
@@ -30,3 +32,5 @@ void Announcer::say(const QString& text)
     show();
 #endif
 }
+
+} // namespace ui

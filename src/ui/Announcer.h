@@ -4,6 +4,8 @@
 
 class QLabel;
 
+namespace ui {
+
 // Says a text through the screen reader without showing anything. Before Qt
 // 6.8 there is no announcement event: an invisible notification, holding the
 // text in a label and shown, is read out instead. It has no name of its own,
@@ -22,3 +24,5 @@ public:
 private:
     QLabel* m_text = nullptr;
 };
+
+} // namespace ui

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 
+namespace ui {
 namespace {
 
 // An entry of a check list, told as a check box. Qt's own entries are list
@@ -265,3 +266,5 @@ void currentEntryFocused(QAbstractItemView* view)
     event.setChild(current.row());
     QAccessible::updateAccessibility(&event);
 }
+
+} // namespace ui

@@ -5,6 +5,7 @@
 #include <QFontMetrics>
 #include <QLineEdit>
 
+namespace ui {
 namespace {
 
 // A path or filter edit as Qt tells it, but for the runs of its text. Qt
@@ -156,3 +157,5 @@ QAccessibleInterface* editAccessible(QLineEdit* edit)
 {
     return new EditAccessible(edit);
 }
+
+} // namespace ui

@@ -5,6 +5,7 @@
 #include <QFocusEvent>
 #include <QLineEdit>
 
+namespace ui {
 namespace {
 
 // An edit taking the focus reports its caret and selection before Qt
@@ -118,3 +119,5 @@ QObject* editFocusAfterReport(QObject* parent)
 {
     return new EditFocusAfterReport(parent);
 }
+
+} // namespace ui

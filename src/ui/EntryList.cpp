@@ -14,6 +14,7 @@
 
 #include <algorithm>
 
+namespace ui {
 namespace {
 
 // The style paints each entry; only the focus frame is left out, as the
@@ -182,3 +183,5 @@ bool EntryListView::onCheckBox(const QModelIndex& index, const QPoint& point)
     option.features |= QStyleOptionViewItem::HasCheckIndicator;
     return style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, this).contains(point);
 }
+
+} // namespace ui

@@ -7,6 +7,8 @@
 
 #include <vector>
 
+namespace ui {
+
 // One of the window's two lists as Qt sees it: a model over the layer's
 // entries and checks, and a plain view of it.
 class EntryListModel : public QAbstractListModel {
@@ -56,3 +58,5 @@ private:
     bool onCheckBox(const QModelIndex& index, const QPoint& point);
     void checksChanged(const QModelIndex& first, const QModelIndex& last, const QList<int>& roles);
 };
+
+} // namespace ui

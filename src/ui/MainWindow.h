@@ -12,14 +12,15 @@
 #include <array>
 #include <memory>
 
-class Announcer;
-class EntryListModel;
-class EntryListView;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 
 namespace ui {
+
+class Announcer;
+class EntryListModel;
+class EntryListView;
 
 // The Qt view of the window: it builds the controls of the layout table,
 // forwards what the user does to the window layer and draws what it reports.

@@ -5,6 +5,7 @@
 #include <QFileDialog>
 #include <QMessageBox>
 
+namespace ui {
 namespace {
 
 QString qText(std::string_view text)
@@ -35,3 +36,5 @@ Prompts Prompts::standard()
 {
     return {chooseExistingFile, showWarning};
 }
+
+} // namespace ui

@@ -8,6 +8,8 @@
 
 class QWidget;
 
+namespace ui {
+
 // The window asks the user through these, so that tests can answer instead.
 struct Prompts {
     // The chosen file, or an empty text when the user cancelled.
@@ -18,3 +20,5 @@ struct Prompts {
     // The system's dialogs.
     static Prompts standard();
 };
+
+} // namespace ui

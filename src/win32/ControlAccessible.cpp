@@ -1,6 +1,7 @@
 #include "win32/ControlAccessible.h"
 
 #include "win32/WideText.h"
+#include "win32/WindowText.h"
 
 #include "window/Bindings.h"
 
@@ -13,13 +14,6 @@ namespace win32 {
 namespace {
 
 using window::ControlKind;
-
-std::wstring windowText(HWND control)
-{
-    std::wstring text(static_cast<std::size_t>(::GetWindowTextLengthW(control)) + 1, L'\0');
-    text.resize(static_cast<std::size_t>(::GetWindowTextW(control, text.data(), static_cast<int>(text.size()))));
-    return text;
-}
 
 LONG roleOf(ControlKind kind)
 {

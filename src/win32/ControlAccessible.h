@@ -2,11 +2,11 @@
 
 #include "win32/SystemFunctions.h"
 
+#include "platform/WindowsApi.h"
+
 #include "window/Layout.h"
 
 #include <string>
-
-#include <windows.h>
 
 struct IAccessible;
 

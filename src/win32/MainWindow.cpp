@@ -6,6 +6,7 @@
 #include "win32/Controls.h"
 #include "win32/Dpi.h"
 #include "win32/WideText.h"
+#include "win32/WindowText.h"
 
 #include "window/Bindings.h"
 
@@ -91,13 +92,6 @@ HWND createControl(HWND parent, const window::Control& control)
     }
     return ::CreateWindowExW(exStyle, className, text.c_str(), style, 0, 0, 0, 0, parent,
         reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance(), nullptr);
-}
-
-std::string windowText(HWND control)
-{
-    std::wstring text(static_cast<std::size_t>(::GetWindowTextLengthW(control)) + 1, L'\0');
-    text.resize(static_cast<std::size_t>(::GetWindowTextW(control, text.data(), static_cast<int>(text.size()))));
-    return utf8(text);
 }
 
 } // namespace
@@ -384,15 +378,15 @@ void MainWindow::command(int id, int code)
     }
     if (code != EN_CHANGE || m_settingText)
         return;
-    switch (id) {
-    case controlId(ControlId::Filter): m_form.filterTyped(windowText(::GetDlgItem(m_window, id))); break;
-    case controlId(ControlId::Executable):
-        m_form.pathEdited(Field::Executable, windowText(::GetDlgItem(m_window, id)));
-        break;
-    case controlId(ControlId::Configuration):
-        m_form.pathEdited(Field::Configuration, windowText(::GetDlgItem(m_window, id)));
-        break;
-    }
+    const auto edit = controlOf(id);
+    const auto field = edit ? window::fieldOf(*edit) : std::nullopt;
+    if (!field)
+        return;
+    std::string text = utf8(windowText(::GetDlgItem(m_window, id)));
+    if (*field == Field::Filter)
+        m_form.filterTyped(std::move(text));
+    else
+        m_form.pathEdited(*field, std::move(text));
 }
 
 HWND MainWindow::control(ControlId id) const

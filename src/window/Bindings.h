@@ -39,6 +39,16 @@ constexpr ControlId fieldControl(Field field)
     return ControlId::Filter;
 }
 
+// The field an edit holds, if the control is one.
+constexpr std::optional<Field> fieldOf(ControlId id)
+{
+    for (const Field field : {Field::Filter, Field::Executable, Field::Configuration}) {
+        if (fieldControl(field) == id)
+            return field;
+    }
+    return std::nullopt;
+}
+
 constexpr ControlId listControl(List list)
 {
     return list == List::Catalogue ? ControlId::Catalogue : ControlId::Chosen;

@@ -13,7 +13,6 @@
 
 #include <algorithm>
 #include <exception>
-#include <new>
 #include <utility>
 
 namespace window {
@@ -156,10 +155,8 @@ void MainForm::guarded(std::string_view prefix, Body body)
     try {
         body();
         return;
-    } catch (const std::bad_alloc&) {
-        reason = "out of memory";
     } catch (const std::exception& failure) {
-        reason = failure.what();
+        reason = platform::failureFrom(failure).text;
     } catch (...) {
         reason = "unknown error";
     }

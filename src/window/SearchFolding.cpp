@@ -1,5 +1,7 @@
 #include "window/SearchFolding.h"
 
+#include "text/Ascii.h"
+
 #include <array>
 
 namespace window {
@@ -66,8 +68,8 @@ std::string foldForSearch(std::string_view text)
     folded.reserve(text.size());
     for (std::size_t at = 0; at < text.size(); ++at) {
         const auto byte = static_cast<unsigned char>(text[at]);
-        if (byte >= 'A' && byte <= 'Z') {
-            folded += static_cast<char>(byte - 'A' + 'a');
+        if (byte < 0x80) {
+            folded += text::lowerAscii(text[at]);
             continue;
         }
         const bool twoBytes = (byte & 0xE0) == 0xC0 && at + 1 < text.size()

@@ -65,7 +65,7 @@ void QtDriver::open(const std::filesystem::path& settingsFolder, Options options
 {
     if (m_hearing)
         listen();
-    Prompts prompts;
+    ui::Prompts prompts;
     prompts.chooseFile = [this](QWidget*, const window::FileRequest& request) {
         m_fileRequests.push_back(request);
         if (m_fileAnswers.empty())

@@ -172,6 +172,8 @@ TEST_F(Start, AFailureInsideAHandlerIsShownAndTheWindowKeepsItsState)
     const Case cases[] = {
         {"shell runs out of memory", [&] { shell->onOpen = [] { throw std::bad_alloc(); }; }, [&] { form->start(); },
             kExecute + "there is not enough memory for it"},
+        {"dialog runs out of memory", [&] { view.onChooseFile = [] { throw std::bad_alloc(); }; },
+            [&] { form->browseExecutable(); }, "Failed to browse: there is not enough memory for it"},
         {"dialog fails", [&] { view.onChooseFile = [] { throw std::runtime_error("no dialog"); }; },
             [&] { form->browseExecutable(); }, "Failed to browse: no dialog"},
     };
