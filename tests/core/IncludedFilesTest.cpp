@@ -242,3 +242,105 @@ TEST(IncludedFiles, RefusalNamesTheFirstIncludedExitNodesLine)
 }
 
 } // namespace
+
+namespace {
+
+// As Tor 0.4.9 reads them: torrc and thirty nested includes below it; one
+// more is refused, unless that file is empty.
+TEST(IncludedFiles, ReadsThirtyNestedIncludesAndNoMore)
+{
+    struct Case {
+        const char* name;
+        int nested;
+        const char* deepest;
+        const char* options;
+        const char* failure; // "": none
+    };
+    const Case cases[] = {
+        {"thirty", 30, "ExitNodes {US}\n", "f30:{US} ", ""},
+        {"thirty-one", 31, "ExitNodes {US}\n", "", "more than 31 nested %includes"},
+        {"thirty-one, the last empty", 31, "", "", ""},
+        {"thirty-one, the last a blank line", 31, "\n", "", "more than 31 nested %includes"},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        const std::string folder = platform::utf8FromPath(dir.path());
+        for (int i = 1; i < c.nested; ++i)
+            writeBytes(dir / ("f" + std::to_string(i)), "%include " + folder + "/f" + std::to_string(i + 1) + "\n");
+        writeBytes(dir / ("f" + std::to_string(c.nested)), c.deepest);
+        const auto walked = walk(dir, "%include " + folder + "/f1\n", std::nullopt);
+        EXPECT_EQ(walked.options, c.options) << c.name;
+        if (*c.failure == '\0')
+            EXPECT_EQ(walked.failure, "") << c.name;
+        else
+            EXPECT_NE(walked.failure.find(c.failure), std::string::npos) << c.name << ": " << walked.failure;
+    }
+}
+
+// Each bound is the most that is read: at it the walk goes on, one short of
+// it the walk stops.
+TEST(IncludedFiles, ReadsUpToEachBoundExactly)
+{
+    TempDir dir;
+    fs::create_directories(dir / "three");
+    for (const char* name : {"1", "2", "3"})
+        writeBytes(dir / "three" / name, "ExitNodes {US}\n"); // 15 bytes
+    const std::string include = placed("%include $/three\n", platform::utf8FromPath(dir.path()));
+    struct Case {
+        torrc::IncludeLimits limits;
+        const char* failure; // "": none
+    };
+    const Case cases[] = {
+        {{3, 15, 45}, ""},
+        {{2, 15, 45}, "more than 2 files"},
+        {{3, 14, 45}, "too large"},
+        {{3, 15, 44}, "MiB in all"},
+    };
+    for (const auto& c : cases) {
+        const auto walked = walk(dir, include, std::nullopt, c.limits);
+        const std::string limits = std::to_string(c.limits.files) + " " + std::to_string(c.limits.fileSize) + " "
+            + std::to_string(c.limits.totalSize);
+        if (*c.failure == '\0') {
+            EXPECT_EQ(walked.failure, "") << limits;
+            EXPECT_EQ(walked.options, "1:{US} 2:{US} 3:{US} ") << limits;
+        } else {
+            EXPECT_NE(walked.failure.find(c.failure), std::string::npos) << limits << ": " << walked.failure;
+        }
+    }
+}
+
+// Tor reads a folder's files, and a pattern's matches, in the order of their
+// names' bytes, whatever order the folder lists them in.
+TEST(IncludedFiles, ReadsFilesInTheOrderOfTheirNames)
+{
+    TempDir dir;
+    fs::create_directories(dir / "conf.d");
+    for (const char* name : {"c", "B", "a1", "_", "a", "10", "9", "~"})
+        writeBytes(dir / "conf.d" / name, "ExitNodes {US}\n");
+    const std::string folder = platform::utf8FromPath(dir.path());
+    for (const char* include : {"%include $/conf.d\n", "%include $/conf.d/*\n"}) {
+        const auto walked = walk(dir, placed(include, folder), std::nullopt);
+        EXPECT_EQ(walked.failure, "") << include;
+        EXPECT_EQ(walked.options, "10:{US} 9:{US} B:{US} _:{US} a:{US} a1:{US} c:{US} ~:{US} ") << include;
+    }
+}
+
+#ifndef _WIN32
+// A folder others may add files to is refused even while it holds nothing
+// Tor would read: by the time Tor reads it, it may.
+TEST(IncludedFiles, RefusesAFolderOthersMayAddFilesTo)
+{
+    TempDir dir;
+    fs::create_directories(dir / "open");
+    fs::permissions(dir / "open", fs::perms::all, fs::perm_options::replace);
+    const std::string folder = platform::utf8FromPath(dir.path());
+    for (const char* include : {"%include $/open\n", "%include $/open/*.conf\n"}) {
+        const auto walked = walk(dir, placed(include, folder), std::nullopt);
+        EXPECT_NE(walked.failure.find(placed("$/open", folder) + "\u2069: other users can write to this folder"),
+            std::string::npos)
+            << include << ": " << walked.failure;
+    }
+}
+#endif
+
+} // namespace

@@ -277,3 +277,27 @@ TEST(OpenWithShell, NeverStartsWhatAppPathsRegistersUnderTheName)
 #endif
 
 } // namespace
+
+#ifdef _WIN32
+namespace {
+
+// Windows matches names in any case: a program typed in capitals is still
+// the program, and only the program's own ending makes one.
+TEST(OpenWithShell, TakesTheProgramsEndingInAnyCase)
+{
+    TempDir dir;
+    const std::pair<const char*, bool> cases[]
+        = {{"FIREFOX.EXE", true}, {"browser.Exe", true}, {"firefox.exe.txt", false}, {"firefox.ex", false}};
+    for (const auto& [name, program] : cases) {
+        fs::copy_file(QUELLMARK_START_MARKER, dir / name);
+        const auto failure = platform::unfitBrowser(dir / name);
+        EXPECT_EQ(failure ? failure->text : "",
+            program ? ""
+                    : platform::isolated(platform::utf8FromPath(dir / name))
+                    + ": not a program; choose Tor Browser's firefox.exe with the \"...\" button")
+            << name;
+    }
+}
+
+} // namespace
+#endif

@@ -167,3 +167,31 @@ TEST(TorrcGrammar, ExclusionsByTorsRouterSetRule)
 }
 
 } // namespace
+
+namespace {
+
+// The matcher at the edges of its elements: both ends of a range, a star
+// that takes nothing at the end of the name, and escapes undone in a part
+// that needs no listing.
+TEST(TorrcGrammar, GlobMatcherAtItsEdges)
+{
+    struct Case {
+        const char* pattern;
+        const char* name;
+        bool matches;
+    };
+    const Case cases[] = {
+        {"ex[0-9]", "ex0", true},
+        {"ex[0-9]", "ex9", true},
+        {"ex[!0-9]", "ex9", false},
+        {"ex*", "ex", true},
+        {"ex**", "ex", true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(torrc::globMatches<char>(c.pattern, c.name, {}), c.matches) << c.pattern << " against " << c.name;
+
+    EXPECT_EQ(torrc::unescapedPart<char>("co\\nf\\*\\", {}), "conf*\\");
+    EXPECT_EQ(torrc::unescapedPart<char>("co\\nf", {false, false, true}), "co\\nf");
+}
+
+} // namespace

@@ -222,3 +222,23 @@ TEST(TorrcText, CopiesOutliveEachOther)
     EXPECT_EQ(torrc::serializeTorrc(copy), "# first\r\nExitNodes {SE}\r\n#exitnodes {CA}\r\nSocksPort 9150\r\n");
     EXPECT_EQ(edited, "# first\r\nExitNodes {DE},{NL}\r\n#exitnodes {CA}\r\nSocksPort 9150\r\n");
 }
+
+namespace {
+
+// Under Windows' rule too, a UTF-16 file is read whole: a 0x1A byte there is
+// half of a character ('К' is 1A 04), not a Ctrl+Z.
+TEST(TorrcEdit, CtrlZEndsNoUtf16Text)
+{
+    const auto utf16 = [](std::u16string_view text) {
+        std::string bytes = "\xFF\xFE";
+        for (const char16_t c : text)
+            bytes += {static_cast<char>(c & 0xFF), static_cast<char>(c >> 8)};
+        return bytes;
+    };
+    auto text = torrc::parseTorrc(utf16(u"# \u041A\nExitNodes {US}\n"), true);
+    ASSERT_TRUE(text.ok());
+    torrc::editExitNodes(text.value(), {"DE = Germany"});
+    EXPECT_EQ(hex(torrc::serializeTorrc(text.value())), hex(utf16(u"# \u041A\r\nExitNodes {DE}\r\n")));
+}
+
+} // namespace
