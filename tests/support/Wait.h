@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <thread>
 
 namespace testing_support {
@@ -20,10 +21,14 @@ bool waitUntil(Condition done, std::chrono::milliseconds timeout = std::chrono::
     return true;
 }
 
+// Until the file can be read, not only until it exists: on Windows the
+// program that renamed it into place may hold it a moment longer, and a read
+// meanwhile is refused.
 inline bool waitForFile(const std::filesystem::path& path,
     std::chrono::milliseconds timeout = std::chrono::seconds(20))
 {
-    return waitUntil([&] { return std::filesystem::exists(path); }, timeout);
+    return waitUntil([&] { return std::filesystem::exists(path) && std::ifstream(path, std::ios::binary).is_open(); },
+        timeout);
 }
 
 } // namespace testing_support
