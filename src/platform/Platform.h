@@ -24,6 +24,13 @@ namespace platform {
 // around the whole text is not part of it.
 std::filesystem::path pathFromUtf8(const std::string& text);
 std::string utf8FromPath(const std::filesystem::path& path);
+// A name written in the program, as a path. Converted as every other text:
+// a narrow path would bring the C++ library's locale conversions into the
+// Windows program.
+inline std::filesystem::path builtInName(std::string_view name)
+{
+    return pathFromUtf8(std::string(name));
+}
 
 // The whole content of a file. Others may read it meanwhile, not write it.
 // A missing file fails with `notFound` set.

@@ -29,11 +29,9 @@ std::string message(std::string_view action, const platform::Failure& failure)
     return "Failed to " + std::string(action) + ' ' + std::string(kFileName) + ": " + failure.text;
 }
 
-// Converted as every other text: a narrow path would bring in the C++
-// library's locale conversions, which the Windows program need not carry.
 std::filesystem::path settingsFile(const std::filesystem::path& folder)
 {
-    return folder / platform::pathFromUtf8(std::string(kFileName));
+    return folder / platform::builtInName(kFileName);
 }
 
 // A few hundred bytes in use: a larger file is no settings file of ours, and

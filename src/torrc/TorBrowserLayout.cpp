@@ -22,13 +22,6 @@ constexpr char kSeparator = '\\';
 constexpr char kSeparator = '/';
 #endif
 
-// Names converted as every other text: a narrow path would bring the C++
-// library's locale conversions into the Windows program.
-fs::path named(std::string_view name)
-{
-    return platform::pathFromUtf8(std::string(name));
-}
-
 bool sameName(const fs::path& name, std::string_view expected)
 {
     return text::equalIgnoringAsciiCase(platform::utf8FromPath(name), expected);
@@ -48,13 +41,13 @@ std::optional<TorBrowserLayout> torBrowserLayoutOf(const fs::path& torrc)
     }
     TorBrowserLayout layout;
     layout.browserFolder = folder;
-    layout.torLibraries = folder / "TorBrowser" / "Tor";
+    layout.torLibraries = folder / platform::builtInName("TorBrowser") / platform::builtInName("Tor");
 #ifdef _WIN32
-    layout.torProgram = layout.torLibraries / "tor.exe";
+    layout.torProgram = layout.torLibraries / platform::builtInName("tor.exe");
 #else
-    layout.torProgram = layout.torLibraries / "tor";
+    layout.torProgram = layout.torLibraries / platform::builtInName("tor");
 #endif
-    layout.defaults = dataFolder / "torrc-defaults";
+    layout.defaults = dataFolder / platform::builtInName("torrc-defaults");
     layout.dataFolder = dataFolder;
     return layout;
 }
@@ -74,13 +67,13 @@ std::string dataFolderIn(std::string_view installFolder)
 
 fs::path consensusFile(const fs::path& dataFolder)
 {
-    return dataFolder / named("cached-microdesc-consensus");
+    return dataFolder / platform::builtInName("cached-microdesc-consensus");
 }
 
 std::vector<fs::path> geoipPlaces(const fs::path& dataFolder)
 {
-    const auto geoip = named("geoip");
-    return {dataFolder / geoip, dataFolder.parent_path().parent_path() / named("Tor") / geoip};
+    const auto geoip = platform::builtInName("geoip");
+    return {dataFolder / geoip, dataFolder.parent_path().parent_path() / platform::builtInName("Tor") / geoip};
 }
 
 } // namespace torrc
