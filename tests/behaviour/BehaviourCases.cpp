@@ -75,6 +75,20 @@ const Case kCases[] = {
             EXPECT_EQ(c.window.selectedEntry("catalogue"), "");
             EXPECT_TRUE(c.window.takeMessages().empty());
         }},
+    // The settings file is created on the first close: the three keys, the
+    // choice in code order, the paths as entered, in UTF-8.
+    {"FirstCloseWritesTheThreeKeys",
+        [](Context& c) {
+            c.choose({"NL = Netherlands", "DE = Germany"});
+            c.givePaths("/home/zo\xC3\xAB/tor-browser/Browser/start-tor-browser",
+                "/home/zo\xC3\xAB/tor-browser/Browser/TorBrowser/Data/Tor/torrc");
+            c.window.close();
+            EXPECT_TRUE(c.window.takeMessages().empty());
+            EXPECT_EQ(hex(readBytes(c.ini)),
+                hex("\xEF\xBB\xBF[Quellmark]\r\nExit=DE|NL\r\n"
+                    "Exec=/home/zo\xC3\xAB/tor-browser/Browser/start-tor-browser\r\n"
+                    "Conf=/home/zo\xC3\xAB/tor-browser/Browser/TorBrowser/Data/Tor/torrc\r\n\r\n"));
+        }},
     {"StartWithBothPathsEmptyAsksForTheBrowser",
         [](Context& c) {
             c.window.click("start");
