@@ -305,6 +305,31 @@ const Case kCases[] = {
                 EXPECT_EQ(c.window.selectedEntry("catalogue"), "") << typed;
             }
         }},
+    // A click on an entry's box, or Space on the current entry, turns its
+    // check; a click on the entry's text only makes it the current one.
+    {"ChecksTurnByAClickOnTheBoxOrBySpaceOnTheCurrentEntry",
+        [](Context& c) {
+            using Key = WindowDriver::Key;
+            c.window.clickCheck("catalogue", "NL = Netherlands");
+            c.window.clickEntry("catalogue", "DE = Germany");
+            EXPECT_EQ(c.window.checkedEntries("catalogue"), Strings{"NL = Netherlands"});
+            c.window.press("catalogue", Key::Space);
+            EXPECT_EQ(c.window.checkedEntries("catalogue"), (Strings{"DE = Germany", "NL = Netherlands"}));
+            EXPECT_EQ(c.window.text("checkedSummary"), "Select: DE, NL");
+            EXPECT_EQ(c.window.selectedEntry("catalogue"), "DE = Germany");
+
+            c.window.press("catalogue", Key::Space);
+            c.window.clickCheck("catalogue", "NL = Netherlands");
+            EXPECT_TRUE(c.window.checkedEntries("catalogue").empty());
+            EXPECT_EQ(c.window.text("checkedSummary"), "Select: 0");
+
+            c.choose({"SE = Sweden"});
+            c.window.clickEntry("chosen", "SE = Sweden");
+            c.window.press("chosen", Key::Space);
+            EXPECT_EQ(c.window.checkedEntries("chosen"), Strings{"SE = Sweden"});
+            c.window.click("removeChecked");
+            EXPECT_TRUE(c.window.entries("chosen").empty());
+        }},
     {"DoubleClickOnACheckBoxTurnsItTwice",
         [](Context& c) {
             c.window.doubleClickCheck("catalogue", "DE = Germany");
