@@ -75,6 +75,20 @@ const Case kCases[] = {
             EXPECT_EQ(c.window.selectedEntry("catalogue"), "");
             EXPECT_TRUE(c.window.takeMessages().empty());
         }},
+    // The settings file is created on the first close: the three keys, the
+    // choice in code order, the paths as entered, in UTF-8.
+    {"FirstCloseWritesTheThreeKeys",
+        [](Context& c) {
+            c.choose({"NL = Netherlands", "DE = Germany"});
+            c.givePaths("/home/zo\xC3\xAB/tor-browser/Browser/start-tor-browser",
+                "/home/zo\xC3\xAB/tor-browser/Browser/TorBrowser/Data/Tor/torrc");
+            c.window.close();
+            EXPECT_TRUE(c.window.takeMessages().empty());
+            EXPECT_EQ(hex(readBytes(c.ini)),
+                hex("\xEF\xBB\xBF[Quellmark]\r\nExit=DE|NL\r\n"
+                    "Exec=/home/zo\xC3\xAB/tor-browser/Browser/start-tor-browser\r\n"
+                    "Conf=/home/zo\xC3\xAB/tor-browser/Browser/TorBrowser/Data/Tor/torrc\r\n\r\n"));
+        }},
     {"StartWithBothPathsEmptyAsksForTheBrowser",
         [](Context& c) {
             c.window.click("start");
@@ -290,6 +304,31 @@ const Case kCases[] = {
                 EXPECT_EQ(c.window.text("filter"), typed);
                 EXPECT_EQ(c.window.selectedEntry("catalogue"), "") << typed;
             }
+        }},
+    // A click on an entry's box, or Space on the current entry, turns its
+    // check; a click on the entry's text only makes it the current one.
+    {"ChecksTurnByAClickOnTheBoxOrBySpaceOnTheCurrentEntry",
+        [](Context& c) {
+            using Key = WindowDriver::Key;
+            c.window.clickCheck("catalogue", "NL = Netherlands");
+            c.window.clickEntry("catalogue", "DE = Germany");
+            EXPECT_EQ(c.window.checkedEntries("catalogue"), Strings{"NL = Netherlands"});
+            c.window.press("catalogue", Key::Space);
+            EXPECT_EQ(c.window.checkedEntries("catalogue"), (Strings{"DE = Germany", "NL = Netherlands"}));
+            EXPECT_EQ(c.window.text("checkedSummary"), "Select: DE, NL");
+            EXPECT_EQ(c.window.selectedEntry("catalogue"), "DE = Germany");
+
+            c.window.press("catalogue", Key::Space);
+            c.window.clickCheck("catalogue", "NL = Netherlands");
+            EXPECT_TRUE(c.window.checkedEntries("catalogue").empty());
+            EXPECT_EQ(c.window.text("checkedSummary"), "Select: 0");
+
+            c.choose({"SE = Sweden"});
+            c.window.clickEntry("chosen", "SE = Sweden");
+            c.window.press("chosen", Key::Space);
+            EXPECT_EQ(c.window.checkedEntries("chosen"), Strings{"SE = Sweden"});
+            c.window.click("removeChecked");
+            EXPECT_TRUE(c.window.entries("chosen").empty());
         }},
     {"DoubleClickOnACheckBoxTurnsItTwice",
         [](Context& c) {

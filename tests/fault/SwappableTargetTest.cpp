@@ -3,6 +3,7 @@
 // The user who runs the program is nobody; the other user is daemon.
 #include "Rewrites.h"
 #include "SkipOutsideCi.h"
+#include "StoppedAtOpen.h"
 #include "TwoUsers.h"
 
 #include "platform/Platform.h"
@@ -14,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -227,6 +230,39 @@ TEST_F(Swappable, AFileSwappedAfterTheReadIsNotWritten)
         EXPECT_EQ(readBytes(file), "another file\n");
         EXPECT_EQ(hex(readBytes(own / "Moved")), hex(rewrite.before));
         EXPECT_EQ(TempDir::listingOf(own), "Moved " + rewrite.fileName);
+        fs::remove_all(own);
+    }
+}
+
+// The same swap, made after the name was last looked at and before the file
+// is opened for writing: no pause falls there, so the system stops the
+// command as it opens the file.
+TEST_F(Swappable, AFileSwappedAsItIsOpenedForWritingIsNotWritten)
+{
+    for (const Rewrite& rewrite : rewrites()) {
+        SCOPED_TRACE(rewrite.name);
+        const auto own = folder(top / "own", kNobody, kNoGroup, 0755);
+        const auto file = usersFile(own, rewrite);
+        // The user's own, so that the open for writing succeeds.
+        const auto other = own / "another";
+        writeBytes(other, "another file\n");
+        must(::chown(other.c_str(), kNobody, kNoGroup) == 0, "chown another");
+        const std::string otherBefore = untouched(other);
+        const std::string names = TempDir::listingOf(own);
+
+        const auto traced = stoppedAtOpenForWrite(rewrite.run, file,
+            [&] { must(::renameat2(AT_FDCWD, other.c_str(), AT_FDCWD, file.c_str(), RENAME_EXCHANGE) == 0, "swap"); });
+        if (traced.refused)
+            QUELLMARK_SKIP_OUTSIDE_CI("the system does not let the command be traced: " + *traced.refused);
+
+        EXPECT_TRUE(traced.acted) << "the file was never opened for writing";
+        EXPECT_EQ(traced.message,
+            rewrite.failPrefix + platform::isolated(file.string())
+                + ": another file took its place while it was read; nothing was written");
+        EXPECT_EQ(untouched(file), otherBefore);
+        EXPECT_EQ(readBytes(file), "another file\n");
+        EXPECT_EQ(hex(readBytes(other)), hex(rewrite.before));
+        EXPECT_EQ(TempDir::listingOf(own), names);
         fs::remove_all(own);
     }
 }

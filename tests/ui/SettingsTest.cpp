@@ -5,37 +5,12 @@
 namespace {
 
 namespace fs = std::filesystem;
-using testing_support::hex;
-using testing_support::readBytes;
 using testing_support::writeBytes;
 
 class Settings : public QtWindowFixture {
 protected:
     fs::path ini = dir / "Quellmark.ini";
 };
-
-TEST_F(Settings, FirstRunStartsEmptyAndWritesTheThreeKeys)
-{
-    showWindow();
-    EXPECT_EQ(edit("executable")->text(), "");
-    EXPECT_EQ(edit("configuration")->text(), "");
-    EXPECT_EQ(count("chosen"), 0);
-    EXPECT_EQ(summaryText("chosenCount"), "Nodes: 0");
-    EXPECT_EQ(summaryText("checkedSummary"), "Select: 0");
-
-    clickCheck("catalogue", "NL = Netherlands");
-    clickCheck("catalogue", "DE = Germany");
-    click("addChecked");
-    enterText("executable", "/home/zoë/tor-browser/Browser/start-tor-browser");
-    enterText("configuration", "/home/zoë/tor-browser/Browser/TorBrowser/Data/Tor/torrc");
-    closeWindow();
-
-    EXPECT_TRUE(messages.isEmpty()) << messages.join("; ").toStdString();
-    EXPECT_EQ(hex(readBytes(ini)),
-        hex("\xEF\xBB\xBF[Quellmark]\r\nExit=DE|NL\r\n"
-            "Exec=/home/zo\xC3\xAB/tor-browser/Browser/start-tor-browser\r\n"
-            "Conf=/home/zo\xC3\xAB/tor-browser/Browser/TorBrowser/Data/Tor/torrc\r\n\r\n"));
-}
 
 TEST_F(Settings, LoadsChosenCountriesNodeCountAndPaths)
 {

@@ -3,6 +3,7 @@
 #include "ExitCountGate.h"
 #include "win32/Controls.h"
 #include "win32/WideText.h"
+#include "win32/WindowText.h"
 
 #include "start/StartCommand.h"
 
@@ -19,13 +20,6 @@
 
 namespace native_test {
 namespace {
-
-std::wstring wideText(HWND control)
-{
-    std::wstring text(static_cast<std::size_t>(::GetWindowTextLengthW(control)) + 1, L'\0');
-    text.resize(static_cast<std::size_t>(::GetWindowTextW(control, text.data(), static_cast<int>(text.size()))));
-    return text;
-}
 
 std::string rowText(HWND list, int row)
 {
@@ -272,7 +266,7 @@ void Win32Driver::paste(std::string_view edit, std::string_view text)
 
 std::string Win32Driver::text(std::string_view name)
 {
-    return win32::utf8(wideText(control(name)));
+    return win32::utf8(win32::windowText(control(name)));
 }
 
 std::vector<std::string> Win32Driver::rows(std::string_view list, bool checkedOnly) const
@@ -412,7 +406,7 @@ std::string Win32Driver::selectedText(std::string_view edit)
     DWORD start = 0;
     DWORD end = 0;
     ::SendMessageW(control(edit), EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
-    return win32::utf8(wideText(control(edit)).substr(start, end - start));
+    return win32::utf8(win32::windowText(control(edit)).substr(start, end - start));
 }
 
 std::future<std::string> onDialog(std::function<std::string(HWND dialog)> act)
@@ -438,7 +432,7 @@ std::string readAndConfirm(HWND messageBox)
         wchar_t className[32] = {};
         ::GetClassNameW(child, className, 32);
         if (std::wstring_view(className) == L"Static")
-            text = win32::utf8(wideText(child));
+            text = win32::utf8(win32::windowText(child));
     }
     ::PostMessageW(messageBox, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
     return text;
