@@ -1,17 +1,21 @@
 #include "platform/FilePrimitives.h"
+#include "platform/LinkWalk.h"
 #include "platform/SystemMessage.h"
 #include "platform/TemporaryName.h"
 #include "platform/WideText.h"
 #include "platform/WindowsPath.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "platform/WindowsApi.h"
 // After windows.h, which they need.
 #include <aclapi.h>
 #include <sddl.h>
+#include <winioctl.h>
 
 namespace platform::files {
 
@@ -87,25 +91,102 @@ fs::path fullPath(const fs::path& given)
     return full;
 }
 
-// Each folder on the way and the file itself: a junction or symbolic link
-// among them whose owner `trusts` refuses is not followed. `shown` names it.
+// The reparse data of a junction or a symbolic link, laid out as the DDK's
+// REPARSE_DATA_BUFFER, which MinGW's windows.h lacks: a header, then the
+// names' offsets and lengths in bytes (from the start of the names, which
+// follow a symbolic link's flags).
+struct ReparseHeader {
+    DWORD tag;
+    WORD dataLength;
+    WORD reserved;
+    WORD substituteOffset;
+    WORD substituteLength;
+    WORD printOffset;
+    WORD printLength;
+};
+constexpr std::size_t kMountPointNamesAt = sizeof(ReparseHeader);
+constexpr std::size_t kSymbolicLinkNamesAt = sizeof(ReparseHeader) + sizeof(DWORD);
+
+// The system's answers for the walk over a path (LinkWalk.h).
+class SystemEntries : public link_walk::Entries {
+public:
+    explicit SystemEntries(TrustsOwner trusts) : m_trusts(trusts) {}
+
+    Kind kindOf(const std::wstring& path) override
+    {
+        const DWORD attributes = ::GetFileAttributesW(systemName(path).c_str());
+        if (attributes == INVALID_FILE_ATTRIBUTES)
+            return Kind::Missing;
+        if (!(attributes & FILE_ATTRIBUTE_REPARSE_POINT))
+            return Kind::Ordinary;
+        // Cloud files, deduplicated files and the like are files where they are.
+        FILE_ATTRIBUTE_TAG_INFO tag{};
+        const File file = openLink(path, FILE_READ_ATTRIBUTES);
+        if (file.valid() && ::GetFileInformationByHandleEx(handleOf(file), FileAttributeTagInfo, &tag, sizeof tag)
+            && !isLink(tag.ReparseTag))
+            return Kind::Ordinary;
+        return Kind::Link;
+    }
+
+    bool trusted(const std::wstring& link) override { return m_trusts(ownerOf(link)); }
+
+    std::uint32_t targetOf(const std::wstring& link, link_walk::Target& target) override
+    {
+        const File file = openLink(link, 0);
+        if (!file.valid())
+            return ::GetLastError();
+        std::vector<unsigned char> data(16 * 1024); // MAXIMUM_REPARSE_DATA_BUFFER_SIZE
+        DWORD size = 0;
+        if (!::DeviceIoControl(handleOf(file), FSCTL_GET_REPARSE_POINT, nullptr, 0, data.data(),
+                static_cast<DWORD>(data.size()), &size, nullptr))
+            return ::GetLastError();
+        ReparseHeader header{};
+        if (size < sizeof header)
+            return ERROR_INVALID_REPARSE_DATA;
+        std::memcpy(&header, data.data(), sizeof header);
+        if (!isLink(header.tag))
+            return ERROR_NOT_A_REPARSE_POINT;
+        const bool symbolic = header.tag == IO_REPARSE_TAG_SYMLINK;
+        const std::size_t names = symbolic ? kSymbolicLinkNamesAt : kMountPointNamesAt;
+        const std::size_t start = names + header.substituteOffset;
+        if (start + header.substituteLength > size || header.substituteLength % sizeof(wchar_t) != 0)
+            return ERROR_INVALID_REPARSE_DATA;
+        DWORD flags = 0;
+        if (symbolic)
+            std::memcpy(&flags, data.data() + sizeof header, sizeof flags);
+        target.name.resize(header.substituteLength / sizeof(wchar_t));
+        std::memcpy(target.name.data(), data.data() + start, header.substituteLength);
+        target.relative = symbolic && (flags & SYMLINK_FLAG_RELATIVE);
+        return 0;
+    }
+
+private:
+    static bool isLink(DWORD tag) { return tag == IO_REPARSE_TAG_MOUNT_POINT || tag == IO_REPARSE_TAG_SYMLINK; }
+
+    static File openLink(const std::wstring& link, DWORD access)
+    {
+        return fileOf(
+            ::CreateFileW(systemName(link).c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    }
+
+    TrustsOwner m_trusts;
+};
+
+// Each folder on the way and the file itself, and where a trusted link
+// leads: a junction or symbolic link whose owner `trusts` refuses is not
+// followed. `shown` names it.
 Error foreignLinkOn(const fs::path& given, std::string& shown, TrustsOwner trusts)
 {
-    const fs::path full = fullPath(given);
-    fs::path prefix = full.root_path();
-    for (const auto& part : full.relative_path()) {
-        prefix /= part;
-        const DWORD attributes = ::GetFileAttributesW(systemName(prefix).c_str());
-        if (attributes == INVALID_FILE_ATTRIBUTES)
-            return {}; // not there: the open that follows says so
-        if (!(attributes & FILE_ATTRIBUTE_REPARSE_POINT))
-            continue;
-        if (!trusts(ownerOf(prefix))) {
-            shown = utf8(prefix.native());
-            return kLinkOfAnotherUser;
-        }
+    SystemEntries entries(trusts);
+    const link_walk::Outcome outcome = link_walk::walk(fullPath(given).native(), entries);
+    switch (outcome.kind) {
+    case link_walk::Outcome::Kind::Followed: return {};
+    case link_walk::Outcome::Kind::ForeignLink: shown = utf8(outcome.link); return kLinkOfAnotherUser;
+    case link_walk::Outcome::Kind::TooManyLinks: return Error{ERROR_CANT_RESOLVE_FILENAME};
+    case link_walk::Outcome::Kind::Unreadable: break;
     }
-    return {};
+    return Error{outcome.error};
 }
 
 // A symbolic link is replaced at the file it leads to, so the link survives.
@@ -357,13 +438,14 @@ Error reserve(const File& file, std::uint64_t size)
 
 // Named as ours (TemporaryName.h) so that one a crash left is removed at the
 // next write. Opened unshared: while we write it, no other copy of the
-// program can remove it.
+// program can remove it. Open with delete access until it is renamed or
+// removed, so that both go through this handle, never through its name.
 Error createTemporary(const Place& place, Temporary& temporary)
 {
     for (int attempt = 0; attempt < 100; ++attempt) {
         const fs::path name = temporaryNameFor(place.name);
-        temporary.file = fileOf(::CreateFileW(systemName(place.folderPath / name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-            FILE_ATTRIBUTE_NORMAL, nullptr));
+        temporary.file = fileOf(::CreateFileW(systemName(place.folderPath / name).c_str(), GENERIC_WRITE | DELETE, 0,
+            nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
         if (temporary.file.valid()) {
             temporary.name = name;
             return {};
@@ -386,34 +468,62 @@ Error setRights(const Temporary&, const Info*)
     return {};
 }
 
-// MoveFileExW rather than ReplaceFileW: the latter, failing, may leave a
-// file of its own beside the target (Wine's does).
+// Renamed through the handle it was written through: between the write and
+// the rename no other file can take its name and be renamed in its place.
+// Not ReplaceFileW: failing, it may leave a file of its own beside the
+// target (Wine's does). The name is the target's full one: a rename given
+// the folder's handle as its root is refused by Wine.
 Error commit(const Place& place, Temporary& temporary, const Info* original)
 {
-    if (temporary.file.valid() && !::CloseHandle(reinterpret_cast<HANDLE>(temporary.file.release())))
-        return lastError();
-    const fs::path written = place.folderPath / temporary.name;
+    const HANDLE file = handleOf(temporary.file);
     // What a user may have set on the file and expects to stay: the rename
     // takes the temporary's attributes, so they are carried over first.
     constexpr DWORD kKept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE
         | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
-    if (original && (original->mode & kKept) && !::SetFileAttributesW(systemName(written).c_str(), original->mode & kKept))
+    if (original && (original->mode & kKept)) {
+        FILE_BASIC_INFO basic{}; // times of 0 are left as they are
+        basic.FileAttributes = original->mode & kKept;
+        if (!::SetFileInformationByHandle(file, FileBasicInfo, &basic, sizeof basic))
+            return lastError();
+    }
+    // On disk before the name is: the target is old or new after a crash.
+    if (!::FlushFileBuffers(file))
         return lastError();
-    if (!::MoveFileExW(systemName(written).c_str(), systemName(pathOf(place)).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+    const std::wstring target = systemName(pathOf(place));
+    std::vector<unsigned char> buffer(offsetof(FILE_RENAME_INFO, FileName) + (target.size() + 1) * sizeof(wchar_t));
+    auto* rename = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
+    rename->ReplaceIfExists = TRUE;
+    rename->RootDirectory = nullptr;
+    rename->FileNameLength = static_cast<DWORD>(target.size() * sizeof(wchar_t));
+    std::memcpy(rename->FileName, target.c_str(), (target.size() + 1) * sizeof(wchar_t));
+    if (!::SetFileInformationByHandle(file, FileRenameInfo, rename, static_cast<DWORD>(buffer.size())))
         return lastError();
     temporary.name.clear();
+    // The new name on disk too, as MoveFileExW's write-through gave; the
+    // file is in place whatever this says.
+    ::FlushFileBuffers(file);
+    temporary.file.reset();
     return {};
 }
 
+// Removed through its handle while it is open, so that the name cannot lead
+// to another file meanwhile; by name only where that fails.
 void discard(const Place& place, Temporary& temporary)
 {
+    if (temporary.file.valid() && !temporary.name.empty()) {
+        FILE_DISPOSITION_INFO disposition{TRUE};
+        if (::SetFileInformationByHandle(handleOf(temporary.file), FileDispositionInfo, &disposition,
+                sizeof disposition))
+            temporary.name.clear();
+    }
     temporary.file.reset();
     if (!temporary.name.empty())
         ::DeleteFileW(systemName(place.folderPath / temporary.name).c_str());
     temporary.name.clear();
 }
 
-// MoveFileExW writes through; there is no folder to flush.
+// Windows has no flush for a folder: commit() flushes the file once more
+// after its rename instead.
 void syncFolder(const Place&) {}
 
 std::vector<fs::path> namesInFolder(const Place& place)
