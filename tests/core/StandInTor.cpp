@@ -1,6 +1,9 @@
 // Stands in for Tor Browser's tor.exe: prints the dump held in "tor.dump"
 // beside itself for --dump-config and a valid verdict otherwise, and leaves
 // "report-<pid>" there (variable names in upper case) saying what it was started with.
+// Given a folder in "swap.folder" beside it, it is also the other program
+// that tries to put another folder in that one's place while Start holds
+// torrc: it says in "swap.done" whether the system let it.
 #include <windows.h>
 
 #include <cstdio>
@@ -39,6 +42,49 @@ std::string environmentNames()
     return names;
 }
 
+std::wstring contentOf(const std::wstring& file)
+{
+    std::string bytes;
+    if (FILE* in = _wfopen(file.c_str(), L"rb")) {
+        char buffer[4096];
+        for (std::size_t count; (count = std::fread(buffer, 1, sizeof buffer, in)) > 0;)
+            bytes.append(buffer, count);
+        std::fclose(in);
+    }
+    std::wstring text(bytes.size(), L'\0');
+    text.resize(::MultiByteToWideChar(CP_UTF8, 0, bytes.data(), static_cast<int>(bytes.size()), text.data(),
+        static_cast<int>(text.size())));
+    return text;
+}
+
+void writeFile(const std::wstring& file, const std::string& bytes)
+{
+    if (FILE* out = _wfopen(file.c_str(), L"wb")) {
+        std::fwrite(bytes.data(), 1, bytes.size(), out);
+        std::fclose(out);
+    }
+}
+
+// Renames the folder aside and puts a new one with its own torrc under the
+// old name, once.
+void trySwap(const std::wstring& folder)
+{
+    const std::wstring target = contentOf(folder + L"swap.folder");
+    if (target.empty() || ::GetFileAttributesW((folder + L"swap.done").c_str()) != INVALID_FILE_ATTRIBUTES)
+        return;
+    const std::wstring torrc = contentOf(folder + L"swap.torrc");
+    if (!::MoveFileExW(target.c_str(), (target + L".moved").c_str(), 0)) {
+        writeFile(folder + L"swap.done", "refused " + std::to_string(::GetLastError()));
+        return;
+    }
+    ::CreateDirectoryW(target.c_str(), nullptr);
+    if (!torrc.empty()) {
+        ::CreateDirectoryW(torrc.substr(0, torrc.find_last_of(L'\\')).c_str(), nullptr);
+        writeFile(torrc, "another file\n");
+    }
+    writeFile(folder + L"swap.done", "moved");
+}
+
 } // namespace
 
 int wmain(int argc, wchar_t** argv)
@@ -61,6 +107,7 @@ int wmain(int argc, wchar_t** argv)
         std::fwrite(report.data(), 1, report.size(), out);
         std::fclose(out);
     }
+    trySwap(folder);
     if (!dump) {
         std::printf("Configuration was valid\n");
         return 0;

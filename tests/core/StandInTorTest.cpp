@@ -70,4 +70,54 @@ TEST(StandInTor, ItsDumpDecidesAndItRunsWithoutConsoleOrEnvironment)
     }
 }
 
+// While Start holds torrc and Tor reads the edit, another program renames
+// torrc's folder, or the one above, and puts one with another torrc in its
+// place: torrc's own folder cannot be renamed, and what is written is the
+// file read or nothing.
+TEST(StandInTor, AnotherProgramCannotSwapTheFolderOfTheTorrcStartWrites)
+{
+    const std::string torrc = "ExitNodes {US}\r\nSocksPort 9150\r\n";
+    for (const bool above : {false, true}) {
+        SCOPED_TRACE(above ? "the folder above" : "torrc's folder");
+        const testing_support::TempDir dir;
+        const fs::path browser = dir / "Browser";
+        const fs::path torFolder = browser / "TorBrowser" / "Tor";
+        const fs::path data = browser / "TorBrowser" / "Data" / "Tor";
+        fs::create_directories(torFolder);
+        fs::create_directories(data);
+        fs::copy_file(QUELLMARK_STAND_IN_TOR, torFolder / "tor.exe");
+        writeBytes(torFolder / "tor.dump", "DataDirectory x\nExitNodes {DE}\n");
+        writeBytes(data / "torrc", torrc);
+        const fs::path swapped = above ? data.parent_path() : data;
+        writeBytes(torFolder / "swap.folder", platform::utf8FromPath(swapped));
+        writeBytes(torFolder / "swap.torrc", platform::utf8FromPath(data / "torrc"));
+
+        NoShell shell;
+        const auto outcome
+            = start::runStart({"C:\\firefox.exe", platform::utf8FromPath(data / "torrc"), {"DE = Germany"}}, shell);
+
+        const std::string swap = readBytes(torFolder / "swap.done");
+        if (!above) {
+            EXPECT_TRUE(swap.starts_with("refused")) << swap;
+        }
+        if (swap.starts_with("refused")) {
+            EXPECT_EQ(outcome.message, "");
+            EXPECT_TRUE(readBytes(data / "torrc").starts_with("ExitNodes {DE}\r\n"));
+            continue;
+        }
+        ASSERT_EQ(swap, "moved");
+        const fs::path moved = swapped.native() + L".moved";
+        const fs::path read = above ? moved / "Tor" / "torrc" : moved / "torrc";
+        EXPECT_EQ(readBytes(data / "torrc"), "another file\n") << outcome.message;
+        if (outcome.message.empty()) {
+            EXPECT_TRUE(readBytes(read).starts_with("ExitNodes {DE}\r\n"));
+        } else {
+            EXPECT_EQ(outcome.message,
+                "Failed to write torrc: " + platform::isolated(platform::utf8FromPath(data / "torrc"))
+                    + ": another file took its place while it was read; nothing was written");
+            EXPECT_EQ(readBytes(read), torrc);
+        }
+    }
+}
+
 } // namespace
