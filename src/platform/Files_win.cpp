@@ -473,6 +473,7 @@ Error setRights(const Temporary&, const Info*)
 // Not ReplaceFileW: failing, it may leave a file of its own beside the
 // target (Wine's does). The name is the target's full one: a rename given
 // the folder's handle as its root is refused by Wine.
+// The content is on disk already: the caller flushed it.
 Error commit(const Place& place, Temporary& temporary, const Info* original)
 {
     const HANDLE file = handleOf(temporary.file);
@@ -486,9 +487,6 @@ Error commit(const Place& place, Temporary& temporary, const Info* original)
         if (!::SetFileInformationByHandle(file, FileBasicInfo, &basic, sizeof basic))
             return lastError();
     }
-    // On disk before the name is: the target is old or new after a crash.
-    if (!::FlushFileBuffers(file))
-        return lastError();
     const std::wstring target = systemName(pathOf(place));
     std::vector<unsigned char> buffer(offsetof(FILE_RENAME_INFO, FileName) + (target.size() + 1) * sizeof(wchar_t));
     auto* rename = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
