@@ -42,7 +42,7 @@ std::string environmentNames()
     return names;
 }
 
-std::wstring contentOf(const std::wstring& file)
+std::string bytesOf(const std::wstring& file)
 {
     std::string bytes;
     if (FILE* in = _wfopen(file.c_str(), L"rb")) {
@@ -51,6 +51,13 @@ std::wstring contentOf(const std::wstring& file)
             bytes.append(buffer, count);
         std::fclose(in);
     }
+    return bytes;
+}
+
+// A path written in UTF-8.
+std::wstring pathIn(const std::wstring& file)
+{
+    const std::string bytes = bytesOf(file);
     std::wstring text(bytes.size(), L'\0');
     text.resize(::MultiByteToWideChar(CP_UTF8, 0, bytes.data(), static_cast<int>(bytes.size()), text.data(),
         static_cast<int>(text.size())));
@@ -69,10 +76,10 @@ void writeFile(const std::wstring& file, const std::string& bytes)
 // old name, once.
 void trySwap(const std::wstring& folder)
 {
-    const std::wstring target = contentOf(folder + L"swap.folder");
+    const std::wstring target = pathIn(folder + L"swap.folder");
     if (target.empty() || ::GetFileAttributesW((folder + L"swap.done").c_str()) != INVALID_FILE_ATTRIBUTES)
         return;
-    const std::wstring torrc = contentOf(folder + L"swap.torrc");
+    const std::wstring torrc = pathIn(folder + L"swap.torrc");
     if (!::MoveFileExW(target.c_str(), (target + L".moved").c_str(), 0)) {
         writeFile(folder + L"swap.done", "refused " + std::to_string(::GetLastError()));
         return;
@@ -103,20 +110,13 @@ int wmain(int argc, wchar_t** argv)
     const std::string report = "console " + std::to_string(::GetConsoleWindow() != nullptr) + "\ninput "
         + (inputIsDevice ? "device" : "other") + "\nfolder " + narrow(working) + "\nenvironment " + environmentNames()
         + "\narguments " + arguments + "\n";
-    if (FILE* out = _wfopen((folder + L"report-" + std::to_wstring(::GetCurrentProcessId())).c_str(), L"wb")) {
-        std::fwrite(report.data(), 1, report.size(), out);
-        std::fclose(out);
-    }
+    writeFile(folder + L"report-" + std::to_wstring(::GetCurrentProcessId()), report);
     trySwap(folder);
     if (!dump) {
         std::printf("Configuration was valid\n");
         return 0;
     }
-    if (FILE* in = _wfopen((folder + L"tor.dump").c_str(), L"rb")) {
-        char buffer[4096];
-        for (std::size_t count; (count = std::fread(buffer, 1, sizeof buffer, in)) > 0;)
-            std::fwrite(buffer, 1, count, stdout);
-        std::fclose(in);
-    }
+    const std::string dumped = bytesOf(folder + L"tor.dump");
+    std::fwrite(dumped.data(), 1, dumped.size(), stdout);
     return 0;
 }
